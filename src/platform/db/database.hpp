@@ -1,0 +1,83 @@
+// The database interface the library relies on: connections, row sets and stored
+// procedure commands. Adapters: sqlite/ (embedded engine) and odbc/ (SQL Server).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "vexlan256/variant.hpp"
+
+namespace vexlan256::db {
+
+class RowSet {
+ public:
+  virtual ~RowSet() = default;
+  virtual bool Eof() const = 0;
+  virtual int FieldCount() const = 0;
+  virtual Text FieldName(int index) const = 0;
+  // Value of the current row's field: Null, text, number, date or truth value.
+  virtual Variant Field(int index) const = 0;
+  // By column name, compared without regard to letter case; raises for an unknown name.
+  virtual Variant Field(TextView name) const;
+  virtual void MoveNext() = 0;
+  virtual void Close() = 0;
+  // Number of rows; only for a row set opened with Cursor::Static.
+  virtual std::int32_t RowCount() const = 0;
+};
+
+enum class Cursor : std::uint8_t { ForwardOnly, Static };
+
+enum class ParamType : std::uint8_t { Integer, Text, Boolean };  // int32, varchar(255), bit
+enum class ParamDirection : std::uint8_t { Input, ReturnValue };
+
+struct Parameter {
+  Text name;  // "@theReportRef"; the return value's name is the caller's choice
+  ParamType type = ParamType::Integer;
+  ParamDirection direction = ParamDirection::Input;
+  Variant value;
+};
+
+// A stored-procedure command: parameters appended in declaration order, the return
+// value first.
+class Command {
+ public:
+  Command(std::shared_ptr<class Connection> connection, Text procedure)
+      : connection_(std::move(connection)), procedure_(std::move(procedure)) {}
+  void Append(Parameter p) { params_.push_back(std::move(p)); }
+  // Runs the procedure; the row set of its last row-returning statement (possibly empty).
+  std::unique_ptr<RowSet> Execute();
+  // A parameter's value after execution, by name (letter case ignored).
+  Variant Value(TextView name) const;
+
+  const Text& procedure() const { return procedure_; }
+  std::vector<Parameter>& params() { return params_; }
+
+ private:
+  std::shared_ptr<class Connection> connection_;
+  Text procedure_;
+  std::vector<Parameter> params_;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  virtual ~Connection() = default;
+  // Runs SQL text (a batch of statements is allowed) and returns the row set of its
+  // row-returning statement; statements that return no rows give an empty one.
+  virtual std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor = Cursor::ForwardOnly) = 0;
+  // Runs a stored procedure, setting return-value parameters in `params`.
+  virtual std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) = 0;
+  // Returns the connection to the thread's pool.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+};
+
+// Opens a connection: "Driver=SQLite;Database=PATH" opens the embedded engine,
+// anything else goes to ODBC. Raises the adapter's Error when it cannot be opened
+// (an empty connection string included).
+std::shared_ptr<Connection> Open(TextView connectionString);
+
+// Turns the per-thread pool off or on (benchmarks show what it buys).
+void SetPooling(bool on);
+
+}  // namespace vexlan256::db
