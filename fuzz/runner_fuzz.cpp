@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same bytes as a text through every conversion.
   vexlan256::Variant v(vexlan256::FromUtf8(text));
   for (auto t : {vexlan256::VarType::Integer, vexlan256::VarType::Long, vexlan256::VarType::Byte,
-                 vexlan256::VarType::Double, vexlan256::VarType::Boolean,
-                 vexlan256::VarType::Date, vexlan256::VarType::String}) {
+                 vexlan256::VarType::Double, vexlan256::VarType::Boolean, vexlan256::VarType::Date,
+                 vexlan256::VarType::String}) {
     try {
       vexlan256::Variant c = v.ConvertTo(t);
       (void)c.ToTextOrEmpty();

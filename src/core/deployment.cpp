@@ -61,7 +61,7 @@ void Load(State& s) {
     values[Lower(TrimAscii(line.substr(0, eq)))] = TrimAscii(line.substr(eq + 1));
   }
   // A file that holds the cipher key must not be readable by other users.
-  struct stat st{};
+  struct stat st {};
   if (values.count("cipher_key") && stat(path.c_str(), &st) == 0 && (st.st_mode & 0077)) {
     s.problem = "the deployment settings file " + path +
                 " holds the cipher key and may be read by other users; restrict it to its owner "
@@ -98,14 +98,17 @@ std::optional<std::string> Find(const std::string& key) {
 std::string Require(const std::string& key) {
   if (auto v = Find(key)) return *v;
   Raise(err::Library,
-        FromUtf8("the deployment setting " + key + " is not set (set it in section [deployment] of "
-                 "the file named by VEXLAN256_SETTINGS, default " + kDefaultPath +
-                 ", or in the environment variable VEXLAN256_" +
+        FromUtf8("the deployment setting " + key +
+                 " is not set (set it in section [deployment] of "
+                 "the file named by VEXLAN256_SETTINGS, default " +
+                 kDefaultPath + ", or in the environment variable VEXLAN256_" +
                  [&] {
                    std::string u;
-                   for (char c : key) u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                   for (char c : key)
+                     u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
                    return u;
-                 }() + ")"));
+                 }() +
+                 ")"));
 }
 
 std::string ShortDateFormat() { return Find("short_date_format").value_or("dd/mm/yyyy"); }

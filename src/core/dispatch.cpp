@@ -32,8 +32,12 @@ InvokeResult Dispatchable::Invoke(TextView name, InvokeKind kind, std::vector<Va
       m = info.Find(name, Access::Method);
       if (!m) m = info.Find(name, Access::Get);
       break;
-    case InvokeKind::Let: m = info.Find(name, Access::Let); break;
-    case InvokeKind::Set: m = info.Find(name, Access::Set); break;
+    case InvokeKind::Let:
+      m = info.Find(name, Access::Let);
+      break;
+    case InvokeKind::Set:
+      m = info.Find(name, Access::Set);
+      break;
   }
   if (!m) {
     bool exists = info.Find(name, Access::Method) || info.Find(name, Access::Get) ||

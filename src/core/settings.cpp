@@ -27,8 +27,10 @@ void ApplyConnectionString(const Variant& connectionString) {
   switch (connectionString.type()) {
     case VarType::Missing:
     case VarType::Empty:
-    case VarType::Null: return;
-    default: ApplyConnectionString(connectionString.ToText());
+    case VarType::Null:
+      return;
+    default:
+      ApplyConnectionString(connectionString.ToText());
   }
 }
 

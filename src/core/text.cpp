@@ -50,7 +50,7 @@ Text FromUtf8(std::string_view in) {
       i += 2;
     } else if (c >= 0xE0 && c < 0xF0 && cont(i + 1) && cont(i + 2)) {
       std::uint32_t cp = ((c & 0x0F) << 12) | ((in[i + 1] & 0x3F) << 6) | (in[i + 2] & 0x3F);
-      if (cp < 0x800) cp = 0xFFFD;  // overlong
+      if (cp < 0x800) cp = 0xFFFD;       // overlong
       out += static_cast<char16_t>(cp);  // a lone surrogate comes back as itself
       i += 3;
     } else if (c >= 0xF0 && c < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {

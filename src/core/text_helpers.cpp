@@ -16,11 +16,20 @@ Text HtmlEncode(TextView in) {
     int code = Cp1252Code(c);
     const char16_t* entity = nullptr;
     switch (code) {
-      case 34: entity = u";touq&"; break;
-      case 38: entity = u";pma&"; break;
-      case 60: entity = u";tl&"; break;
-      case 62: entity = u";tg&"; break;
-      default: break;
+      case 34:
+        entity = u";touq&";
+        break;
+      case 38:
+        entity = u";pma&";
+        break;
+      case 60:
+        entity = u";tl&";
+        break;
+      case 62:
+        entity = u";tg&";
+        break;
+      default:
+        break;
     }
     if (entity) {
       out += entity;

@@ -13,18 +13,30 @@ namespace vexlan256 {
 
 const char* TypeName(VarType t) noexcept {
   switch (t) {
-    case VarType::Empty: return "Empty";
-    case VarType::Null: return "Null";
-    case VarType::Missing: return "Error";
-    case VarType::Integer: return "Integer";
-    case VarType::Long: return "Long";
-    case VarType::Byte: return "Byte";
-    case VarType::Double: return "Double";
-    case VarType::Boolean: return "Boolean";
-    case VarType::Date: return "Date";
-    case VarType::String: return "String";
-    case VarType::Object: return "Object";
-    case VarType::Variant: return "Variant";
+    case VarType::Empty:
+      return "Empty";
+    case VarType::Null:
+      return "Null";
+    case VarType::Missing:
+      return "Error";
+    case VarType::Integer:
+      return "Integer";
+    case VarType::Long:
+      return "Long";
+    case VarType::Byte:
+      return "Byte";
+    case VarType::Double:
+      return "Double";
+    case VarType::Boolean:
+      return "Boolean";
+    case VarType::Date:
+      return "Date";
+    case VarType::String:
+      return "String";
+    case VarType::Object:
+      return "Object";
+    case VarType::Variant:
+      return "Variant";
   }
   return "Empty";
 }
@@ -35,8 +47,10 @@ bool Variant::IsNumeric() const noexcept {
     case VarType::Long:
     case VarType::Byte:
     case VarType::Double:
-    case VarType::Boolean: return true;
-    default: return false;
+    case VarType::Boolean:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -65,16 +79,21 @@ bool ParseNumber(TextView s, double& out) {
     for (std::size_t j = i + 2; j < n; ++j) {
       int dgt;
       char16_t c = s[j];
-      if (c >= u'0' && c <= u'9') dgt = c - u'0';
-      else if (base == 16 && (c | 0x20) >= u'a' && (c | 0x20) <= u'f') dgt = (c | 0x20) - u'a' + 10;
-      else return false;
+      if (c >= u'0' && c <= u'9')
+        dgt = c - u'0';
+      else if (base == 16 && (c | 0x20) >= u'a' && (c | 0x20) <= u'f')
+        dgt = (c | 0x20) - u'a' + 10;
+      else
+        return false;
       if (dgt >= base) return false;
       v = v * base + dgt;
       if (v > 0xFFFFFFFFull) return false;
     }
     // As in the host language, a literal that fits 16 bits is an Integer, else a Long.
-    if (v <= 0xFFFF) out = static_cast<std::int16_t>(v);
-    else out = static_cast<std::int32_t>(v);
+    if (v <= 0xFFFF)
+      out = static_cast<std::int16_t>(v);
+    else
+      out = static_cast<std::int32_t>(v);
     return true;
   }
   std::string a;
@@ -122,14 +141,21 @@ std::int64_t RoundToRange(double d, double lo, double hi) {
 
 double Variant::NumberForArithmetic() const {
   switch (type_) {
-    case VarType::Empty: return 0;
-    case VarType::Null: Raise(err::InvalidUseOfNull);
-    case VarType::Integer: return n_.i;
-    case VarType::Long: return n_.l;
-    case VarType::Byte: return n_.b;
+    case VarType::Empty:
+      return 0;
+    case VarType::Null:
+      Raise(err::InvalidUseOfNull);
+    case VarType::Integer:
+      return n_.i;
+    case VarType::Long:
+      return n_.l;
+    case VarType::Byte:
+      return n_.b;
     case VarType::Double:
-    case VarType::Date: return n_.d;
-    case VarType::Boolean: return n_.bo ? -1 : 0;
+    case VarType::Date:
+      return n_.d;
+    case VarType::Boolean:
+      return n_.bo ? -1 : 0;
     case VarType::String: {
       double d;
       if (ParseNumber(s_, d)) return d;
@@ -137,7 +163,8 @@ double Variant::NumberForArithmetic() const {
       if (ParseBooleanText(s_, b)) return b ? -1 : 0;
       Raise(err::TypeMismatch);
     }
-    default: Raise(err::TypeMismatch);
+    default:
+      Raise(err::TypeMismatch);
   }
 }
 
@@ -161,7 +188,8 @@ std::uint8_t Variant::ToByte() const {
 
 bool Variant::ToBoolean() const {
   switch (type_) {
-    case VarType::Boolean: return n_.bo;
+    case VarType::Boolean:
+      return n_.bo;
     case VarType::String: {
       bool b;
       if (ParseBooleanText(s_, b)) return b;
@@ -169,13 +197,15 @@ bool Variant::ToBoolean() const {
       if (ParseNumber(s_, d)) return d != 0;
       Raise(err::TypeMismatch);
     }
-    default: return NumberForArithmetic() != 0;
+    default:
+      return NumberForArithmetic() != 0;
   }
 }
 
 double Variant::ToDate() const {
   switch (type_) {
-    case VarType::Date: return n_.d;
+    case VarType::Date:
+      return n_.d;
     case VarType::String: {
       double d;
       if (ParseDate(s_, d)) return d;
@@ -193,16 +223,26 @@ double Variant::ToDate() const {
 
 Text Variant::ToText() const {
   switch (type_) {
-    case VarType::Empty: return Text();
-    case VarType::Null: Raise(err::InvalidUseOfNull);
-    case VarType::Integer: return vexlan256::ToText(n_.i);
-    case VarType::Long: return vexlan256::ToText(n_.l);
-    case VarType::Byte: return vexlan256::ToText(n_.b);
-    case VarType::Double: return DoubleToText(n_.d);
-    case VarType::Boolean: return n_.bo ? u"True" : u"False";
-    case VarType::Date: return DateToText(n_.d);
-    case VarType::String: return s_;
-    default: Raise(err::TypeMismatch);
+    case VarType::Empty:
+      return Text();
+    case VarType::Null:
+      Raise(err::InvalidUseOfNull);
+    case VarType::Integer:
+      return vexlan256::ToText(n_.i);
+    case VarType::Long:
+      return vexlan256::ToText(n_.l);
+    case VarType::Byte:
+      return vexlan256::ToText(n_.b);
+    case VarType::Double:
+      return DoubleToText(n_.d);
+    case VarType::Boolean:
+      return n_.bo ? u"True" : u"False";
+    case VarType::Date:
+      return DateToText(n_.d);
+    case VarType::String:
+      return s_;
+    default:
+      Raise(err::TypeMismatch);
   }
 }
 
@@ -219,17 +259,28 @@ ObjectRef Variant::ToObject() const {
 Variant Variant::ConvertTo(VarType t) const {
   if (t == VarType::Variant || t == type_) return *this;
   switch (t) {
-    case VarType::Integer: return Variant(ToInteger());
-    case VarType::Long: return Variant(ToLong());
-    case VarType::Byte: return Variant(ToByte());
-    case VarType::Double: return Variant(ToDouble());
-    case VarType::Boolean: return Variant(ToBoolean());
-    case VarType::Date: return Variant::Date(ToDate());
-    case VarType::String: return Variant(ToText());
-    case VarType::Object: return Variant(ToObject());
-    case VarType::Empty: return Variant();
-    case VarType::Null: return Variant::Null();
-    default: Raise(err::TypeMismatch);
+    case VarType::Integer:
+      return Variant(ToInteger());
+    case VarType::Long:
+      return Variant(ToLong());
+    case VarType::Byte:
+      return Variant(ToByte());
+    case VarType::Double:
+      return Variant(ToDouble());
+    case VarType::Boolean:
+      return Variant(ToBoolean());
+    case VarType::Date:
+      return Variant::Date(ToDate());
+    case VarType::String:
+      return Variant(ToText());
+    case VarType::Object:
+      return Variant(ToObject());
+    case VarType::Empty:
+      return Variant();
+    case VarType::Null:
+      return Variant::Null();
+    default:
+      Raise(err::TypeMismatch);
   }
 }
 
@@ -297,15 +348,27 @@ Text FormatPattern(const std::string& pattern, const DateParts& p) {
     while (j < pattern.size() && static_cast<char>(pattern[j] | 0x20) == c) ++j;
     std::size_t len = j - i;
     switch (c) {
-      case 'd': out += Pad(p.day, len >= 2 ? 2 : 1); break;
-      case 'm':
-        if (len >= 3) out += FromAscii(kMonths[p.month - 1]);
-        else out += Pad(p.month, static_cast<int>(len));
+      case 'd':
+        out += Pad(p.day, len >= 2 ? 2 : 1);
         break;
-      case 'y': out += len >= 4 ? Pad(p.year, 4) : Pad(p.year % 100, 2); break;
-      case 'h': out += Pad(p.hour, len >= 2 ? 2 : 1); break;
-      case 'n': out += Pad(p.minute, len >= 2 ? 2 : 1); break;
-      case 's': out += Pad(p.second, len >= 2 ? 2 : 1); break;
+      case 'm':
+        if (len >= 3)
+          out += FromAscii(kMonths[p.month - 1]);
+        else
+          out += Pad(p.month, static_cast<int>(len));
+        break;
+      case 'y':
+        out += len >= 4 ? Pad(p.year, 4) : Pad(p.year % 100, 2);
+        break;
+      case 'h':
+        out += Pad(p.hour, len >= 2 ? 2 : 1);
+        break;
+      case 'n':
+        out += Pad(p.minute, len >= 2 ? 2 : 1);
+        break;
+      case 's':
+        out += Pad(p.second, len >= 2 ? 2 : 1);
+        break;
       default:
         out += FromAscii(pattern.substr(i, len));
         break;
@@ -392,8 +455,10 @@ bool ParseDate(TextView in, double& out) {
         ++i, ++dg;
       }
       if (i < s.size() && s[i] == u':') inTime = true;
-      if (inTime) time.push_back(v);
-      else date.push_back({v, dg, false});
+      if (inTime)
+        time.push_back(v);
+      else
+        date.push_back({v, dg, false});
       if (i < s.size() && s[i] == u':') ++i;
     } else if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') {
       Text word;
@@ -444,7 +509,8 @@ bool ParseDate(TextView in, double& out) {
         if (rest[0].digits == 4) dayFirst = false;
         d = dayFirst ? rest[0].value : rest[1].value;
         y = dayFirst ? rest[1].value : rest[0].value;
-        if (!dayFirst && rest[0].digits != 4 && rest[1].digits == 4) d = rest[0].value, y = rest[1].value;
+        if (!dayFirst && rest[0].digits != 4 && rest[1].digits == 4)
+          d = rest[0].value, y = rest[1].value;
       } else {
         for (int k = 0; k < 3; ++k) {
           if (order[k] == 'd') d = date[k].value;

@@ -16,9 +16,9 @@ TEST(HtmlEncode, Cases) {
       {u"\r\n", u"&#13;&#10;"},
       {u"\t\"", u"&#9;&quot;"},
       {u"caf\u00e9 \u20ac", u"caf&#233; &#128;"},
-      {u"x\u00c2\u00a0", u"x "},            // UTF-8 no-break space read as Windows-1252
-      {u"\u00a0", u"&#160;"},               // a real no-break space is kept as its code
-      {u"&amp;", u"&amp;amp;"},             // each ampersand encoded exactly once
+      {u"x\u00c2\u00a0", u"x "},                   // UTF-8 no-break space read as Windows-1252
+      {u"\u00a0", u"&#160;"},                      // a real no-break space is kept as its code
+      {u"&amp;", u"&amp;amp;"},                    // each ampersand encoded exactly once
       {u"\u0141\U0001F600", u"\u0141\U0001F600"},  // outside the code page: left alone
       {u"\x7f~", u"\x7f~"},
   };
@@ -41,9 +41,9 @@ TEST(TextHelpers, EmailShapes) {
     const char16_t* in;
     bool ok;
   } cases[] = {
-      {u"a@b.com", true},  {u"", false},       {u"@b.com", false}, {u"ab.com", false},
-      {u"a@bcom", false},  {u"a@b.c", false},  {u"a@b.info", false}, {u"a@b.co", true},
-      {u"a.b@c", false},   {u"a@b.c.uk", true},
+      {u"a@b.com", true}, {u"", false},        {u"@b.com", false},   {u"ab.com", false},
+      {u"a@bcom", false}, {u"a@b.c", false},   {u"a@b.info", false}, {u"a@b.co", true},
+      {u"a.b@c", false},  {u"a@b.c.uk", true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidEmail(c.in), c.ok) << ToUtf8(c.in);
 }

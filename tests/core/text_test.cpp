@@ -6,11 +6,13 @@
 using namespace vexlan256;
 
 TEST(Text, Utf8RoundTripKeepsLoneSurrogates) {
-  const Text samples[] = {u"", u"plain", u"caf\u00e9 \u20ac", u"\U0001F600", Text(1, u'\xD800'),
-                          Text(u"a") + char16_t(0xDC01) + u"b"};
+  const Text samples[] = {u"",           u"plain",           u"caf\u00e9 \u20ac",
+                          u"\U0001F600", Text(1, u'\xD800'), Text(u"a") + char16_t(0xDC01) + u"b"};
   for (const auto& s : samples) EXPECT_EQ(FromUtf8(ToUtf8(s)), s);
   EXPECT_EQ(ToUtf8(u"\u20ac"), "\xE2\x82\xAC");
-  EXPECT_EQ(FromUtf8("\xFF" "a"), u"\uFFFDa");  // invalid byte
+  EXPECT_EQ(FromUtf8("\xFF"
+                     "a"),
+            u"\uFFFDa");  // invalid byte
 }
 
 TEST(Text, Cp1252CodesBothWays) {

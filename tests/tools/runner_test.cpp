@@ -52,8 +52,7 @@ TEST(Runner, LoneSurrogatesSurviveTheRoundTrip) {
       "{\"new\": \"vexlan256.address\", \"as\": \"a\"}\n"
       "{\"let\": \"a.LastError\", \"value\": \"x\\ud800y\\udc00\"}\n"
       "{\"get\": \"a.LastError\"}\n");
-  EXPECT_NE(r.out.find("{\"result\":\"x\\ud800y\\udc00\",\"type\":\"String\"}"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("{\"result\":\"x\\ud800y\\udc00\",\"type\":\"String\"}"), std::string::npos)
       << r.out;
 }
 
@@ -77,10 +76,12 @@ TEST(Runner, BadLinesAndFailedCallsGoOn) {
   for (std::string l; std::getline(lines, l);) got.push_back(l);
   ASSERT_EQ(got.size(), 11u) << r.out;
   EXPECT_EQ(got[0].rfind("{\"error\":{\"number\":0,\"description\":\"line 1: not JSON", 0), 0u);
-  EXPECT_EQ(got[1], "{\"error\":{\"number\":0,\"description\":\"line 2: not a JSON object\","
-                    "\"source\":\"vexlan256 run\"}}");
-  EXPECT_EQ(got[2], "{\"error\":{\"number\":0,\"description\":\"line 3: not a known operation\","
-                    "\"source\":\"vexlan256 run\"}}");
+  EXPECT_EQ(got[1],
+            "{\"error\":{\"number\":0,\"description\":\"line 2: not a JSON object\","
+            "\"source\":\"vexlan256 run\"}}");
+  EXPECT_EQ(got[2],
+            "{\"error\":{\"number\":0,\"description\":\"line 3: not a known operation\","
+            "\"source\":\"vexlan256 run\"}}");
   auto number = [](const std::string& l) { return l.substr(0, l.find(",\"description\"")); };
   EXPECT_EQ(number(got[3]), "{\"error\":{\"number\":429");
   EXPECT_EQ(got[4], "{\"ok\":true}");

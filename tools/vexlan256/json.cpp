@@ -36,10 +36,14 @@ struct Parser {
     for (int k = 0; k < 4; ++k) {
       char c = s[i++];
       out <<= 4;
-      if (c >= '0' && c <= '9') out |= c - '0';
-      else if (c >= 'a' && c <= 'f') out |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') out |= c - 'A' + 10;
-      else return Fail("bad \\u escape");
+      if (c >= '0' && c <= '9')
+        out |= c - '0';
+      else if (c >= 'a' && c <= 'f')
+        out |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        out |= c - 'A' + 10;
+      else
+        return Fail("bad \\u escape");
     }
     return true;
   }
@@ -66,21 +70,38 @@ struct Parser {
       if (i >= s.size()) return Fail("unterminated escape");
       char e = s[i++];
       switch (e) {
-        case '"': out += u'"'; break;
-        case '\\': out += u'\\'; break;
-        case '/': out += u'/'; break;
-        case 'b': out += u'\b'; break;
-        case 'f': out += u'\f'; break;
-        case 'n': out += u'\n'; break;
-        case 'r': out += u'\r'; break;
-        case 't': out += u'\t'; break;
+        case '"':
+          out += u'"';
+          break;
+        case '\\':
+          out += u'\\';
+          break;
+        case '/':
+          out += u'/';
+          break;
+        case 'b':
+          out += u'\b';
+          break;
+        case 'f':
+          out += u'\f';
+          break;
+        case 'n':
+          out += u'\n';
+          break;
+        case 'r':
+          out += u'\r';
+          break;
+        case 't':
+          out += u'\t';
+          break;
         case 'u': {
           unsigned cu;
           if (!Hex4(cu)) return false;
           out += static_cast<char16_t>(cu);  // surrogates, paired or not, as they are
           break;
         }
-        default: return Fail("bad escape");
+        default:
+          return Fail("bad escape");
       }
       runStart = i;
     }
@@ -90,7 +111,8 @@ struct Parser {
     std::size_t b = i;
     if (i < s.size() && s[i] == '-') ++i;
     if (i >= s.size() || !(s[i] >= '0' && s[i] <= '9')) return Fail("bad number");
-    if (s[i] == '0') ++i;
+    if (s[i] == '0')
+      ++i;
     else
       while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
     if (i < s.size() && s[i] == '.') {
@@ -228,12 +250,23 @@ std::string Quote(TextView s) {
     if (c == u'"' || c == u'\\' || c < 0x20 || high || low) {
       flush(k);
       switch (c) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
-        default: AppendUnit(out, c);
+        case u'"':
+          out += "\\\"";
+          break;
+        case u'\\':
+          out += "\\\\";
+          break;
+        case u'\n':
+          out += "\\n";
+          break;
+        case u'\r':
+          out += "\\r";
+          break;
+        case u'\t':
+          out += "\\t";
+          break;
+        default:
+          AppendUnit(out, c);
       }
       run = k + 1;
     }
@@ -245,10 +278,14 @@ std::string Quote(TextView s) {
 
 std::string Write(const Value& v) {
   switch (v.kind) {
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Bool: return v.boolean ? "true" : "false";
-    case Value::Kind::Number: return v.number;
-    case Value::Kind::String: return Quote(v.string);
+    case Value::Kind::Null:
+      return "null";
+    case Value::Kind::Bool:
+      return v.boolean ? "true" : "false";
+    case Value::Kind::Number:
+      return v.number;
+    case Value::Kind::String:
+      return Quote(v.string);
     case Value::Kind::Array: {
       std::string out = "[";
       for (std::size_t k = 0; k < v.array.size(); ++k) {

@@ -43,11 +43,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   int (*fn)(int, char**) = nullptr;
-  if (command == "run") fn = cmd::Run;
-  else if (command == "serve") fn = cmd::Serve;
-  else if (command == "init-db") fn = cmd::InitDb;
-  else if (command == "register") fn = cmd::Register;
-  else if (command == "unregister") fn = cmd::Unregister;
+  if (command == "run")
+    fn = cmd::Run;
+  else if (command == "serve")
+    fn = cmd::Serve;
+  else if (command == "init-db")
+    fn = cmd::InitDb;
+  else if (command == "register")
+    fn = cmd::Register;
+  else if (command == "unregister")
+    fn = cmd::Unregister;
   else {
     std::cerr << "vexlan256: unknown command " << command << "\n" << kUsage;
     return 2;

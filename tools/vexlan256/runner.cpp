@@ -148,9 +148,12 @@ struct Runner::Impl {
   // ---- JSON to Variant ----
   Variant ToVariant(const Value& v) {
     switch (v.kind) {
-      case Kind::String: return Variant(v.string);
-      case Kind::Bool: return Variant(v.boolean);
-      case Kind::Null: return Variant::Null();
+      case Kind::String:
+        return Variant(v.string);
+      case Kind::Bool:
+        return Variant(v.boolean);
+      case Kind::Null:
+        return Variant::Null();
       case Kind::Number: {
         const std::string& n = v.number;
         bool whole = n.find_first_of(".eE") == std::string::npos;
@@ -162,8 +165,10 @@ struct Runner::Impl {
         }
         return Variant(std::strtod(n.c_str(), nullptr));
       }
-      case Kind::Array: throw LineError{"an array is not a value"};
-      case Kind::Object: break;
+      case Kind::Array:
+        throw LineError{"an array is not a value"};
+      case Kind::Object:
+        break;
     }
     if (v.object.size() != 1) throw LineError{"unknown value object"};
     const auto& [key, inner] = v.object[0];
@@ -205,16 +210,26 @@ struct Runner::Impl {
   // ---- Variant to JSON ----
   Value ToJson(const Variant& v, const std::string& as) {
     switch (v.type()) {
-      case VarType::Empty: return json::Obj({{u"$empty", json::Bool(true)}});
-      case VarType::Null: return Value();
-      case VarType::Missing: return json::Obj({{u"$missing", json::Bool(true)}});
-      case VarType::Integer: return json::Num(std::to_string(v.ToInteger()));
-      case VarType::Long: return json::Num(std::to_string(v.ToLong()));
-      case VarType::Byte: return json::Num(std::to_string(v.ToByte()));
-      case VarType::Double: return json::Num(FormatDouble(v.ToDouble()));
-      case VarType::Boolean: return json::Bool(v.ToBoolean());
-      case VarType::Date: return json::Obj({{u"$date", json::Str(DateText(v.ToDate()))}});
-      case VarType::String: return json::Str(v.text());
+      case VarType::Empty:
+        return json::Obj({{u"$empty", json::Bool(true)}});
+      case VarType::Null:
+        return Value();
+      case VarType::Missing:
+        return json::Obj({{u"$missing", json::Bool(true)}});
+      case VarType::Integer:
+        return json::Num(std::to_string(v.ToInteger()));
+      case VarType::Long:
+        return json::Num(std::to_string(v.ToLong()));
+      case VarType::Byte:
+        return json::Num(std::to_string(v.ToByte()));
+      case VarType::Double:
+        return json::Num(FormatDouble(v.ToDouble()));
+      case VarType::Boolean:
+        return json::Bool(v.ToBoolean());
+      case VarType::Date:
+        return json::Obj({{u"$date", json::Str(DateText(v.ToDate()))}});
+      case VarType::String:
+        return json::Str(v.text());
       case VarType::Object: {
         if (!v.object()) return Value();  // Nothing
         std::string name = as;
@@ -228,7 +243,8 @@ struct Runner::Impl {
         vars[name] = v.object();
         return json::Obj({{u"$obj", json::Str(FromUtf8(name))}});
       }
-      case VarType::Variant: break;
+      case VarType::Variant:
+        break;
     }
     return Value();
   }
@@ -351,8 +367,8 @@ bool Runner::Line(std::string_view line, int number) {
     impl_->Print(json::Obj(
         {{u"error",
           json::Obj({{u"number", json::Num("0")},
-                     {u"description", json::Str(FromUtf8("line " + std::to_string(number) + ": " +
-                                                         message))},
+                     {u"description",
+                      json::Str(FromUtf8("line " + std::to_string(number) + ": " + message))},
                      {u"source", json::Str(u"vexlan256 run")}})}}));
     return false;
   };
