@@ -59,7 +59,7 @@ int Register(int argc, char** argv) {
   }
 }
 
-int Unregister(int argc, char** argv) {
+int Unregister(int argc, char** /*argv*/) {
   if (argc > 1) return Usage("unregister");
   try {
     std::size_t n = utilities::UnregisterClasses(AllClasses());
