@@ -27,8 +27,8 @@ constexpr std::int32_t kPathNotFound = 76;
   if (sysErrno == ENOENT || sysErrno == ENOTDIR) number = kPathNotFound;
   if (sysErrno == EACCES || sysErrno == EPERM || sysErrno == EROFS) number = kPermissionDenied;
   Raise(number,
-        StandardDescription(number) + u": " + FromUtf8(std::string(what) + " " + path + " (" +
-                                                       std::strerror(sysErrno) + ")"));
+        StandardDescription(number) + u": " +
+            FromUtf8(std::string(what) + " " + path + " (" + std::strerror(sysErrno) + ")"));
 }
 
 class Fd {
@@ -67,7 +67,7 @@ std::string DirectoryOf(const std::string& path) {
 
 // Follows a symbolic link so that the update replaces the file it names, not the link.
 std::string TargetPath(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char buf[PATH_MAX];
     if (::realpath(path.c_str(), buf)) return buf;
@@ -87,7 +87,7 @@ std::string UniqueSuffix() {
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   std::string out;
   char buf[65536];
@@ -108,7 +108,7 @@ void LockedUpdate(
     const std::function<std::optional<std::string>(const std::optional<std::string>&)>& edit) {
   if (requested.empty()) Fail(ENOENT, requested, "cannot write the file");
   const std::string path = TargetPath(requested);
-  struct stat st{};
+  struct stat st {};
   bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) Fail(EISDIR, path, "cannot write the file");
 
@@ -122,6 +122,9 @@ void LockedUpdate(
   std::optional<std::string> current;
   if (exists) {
     if (!S_ISREG(st.st_mode)) Fail(EISDIR, path, "cannot write the file");
+    // A file without write permission is read-only for every user, as a file with the
+    // read-only attribute is on Windows.
+    if ((st.st_mode & 0222) == 0) Fail(EACCES, path, "cannot write the read-only file");
     if (::access(path.c_str(), W_OK) != 0) Fail(errno, path, "cannot write the file");
     current = ReadWholeFile(path);
     if (!current) Fail(errno ? errno : EIO, path, "cannot read the file");
@@ -129,12 +132,12 @@ void LockedUpdate(
   std::optional<std::string> next = edit(current);
   if (!next) return;
 
-  std::string temp = DirectoryOf(path) + "/." + path.substr(path.rfind('/') + 1) + ".tmp" +
-                     UniqueSuffix();
+  std::string temp =
+      DirectoryOf(path) + "/." + path.substr(path.rfind('/') + 1) + ".tmp" + UniqueSuffix();
   Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (out.get() < 0) Fail(errno, path, "cannot write the file");
-  bool ok = WriteAll(out.get(), *next) && (!exists || ::fchmod(out.get(), st.st_mode & 07777) == 0) &&
-            ::fsync(out.get()) == 0;
+  bool ok = WriteAll(out.get(), *next) &&
+            (!exists || ::fchmod(out.get(), st.st_mode & 07777) == 0) && ::fsync(out.get()) == 0;
   int saved = errno;
   if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
     if (ok) saved = errno;

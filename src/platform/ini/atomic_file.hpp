@@ -15,11 +15,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // Calls `edit` with the current bytes (nothing when the file does not exist) under the
 // lock; when it returns new bytes they replace the file (permissions kept, a new file
 // gets 0666 less the umask). Raises 76 (path not found) for a missing folder, 70
-// (permission denied) for a file or folder that cannot be written, 75 for a path that
+// (permission denied) for a file or folder that cannot be written (a file with no write
+// permission bit counts as read-only, also for the superuser), 75 for a path that
 // is a directory or another failed write; the file is then left as it was. The lock
 // file stays in place: removing it would let two updaters lock different files.
-void LockedUpdate(const std::string& path,
-                  const std::function<std::optional<std::string>(const std::optional<std::string>&)>&
-                      edit);
+void LockedUpdate(
+    const std::string& path,
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& edit);
 
 }  // namespace vexlan256::platform

@@ -97,8 +97,8 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
       i = text.size();
     } else {
       line.text = text.substr(i, end - i);
-      std::size_t eolLen = (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n')
-                               ? 2 : 1;
+      std::size_t eolLen =
+          (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1;
       line.eol = text.substr(end, eolLen);
       i = end + eolLen;
     }
@@ -201,10 +201,12 @@ bool ProfileDocument::Set(TextView section, TextView key, TextView value) {
   std::size_t insertAt = r->begin;
   for (std::size_t i = r->begin; i < r->end; ++i)
     if (Classify(lines_[i].text).kind != Kind::Blank) insertAt = i + 1;
-  if (insertAt == lines_.size()) closeLast();
+  if (insertAt == lines_.size())
+    closeLast();
   else if (insertAt > 0 && lines_[insertAt - 1].eol.empty())
     lines_[insertAt - 1].eol = u"\r\n";
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{k + u"=" + v, u"\r\n"});
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                Line{k + u"=" + v, u"\r\n"});
   return true;
 }
 
