@@ -124,7 +124,11 @@ std::optional<std::string> VersionResource::Query(std::string_view name) const {
 
 std::string FileVersionOf(const std::string& path) {
   auto res = VersionResource::FromFile(path);
-  if (!res) return {};
+  return res ? FileVersionOf(*res) : std::string();
+}
+
+std::string FileVersionOf(const VersionResource& resource) {
+  const VersionResource* res = &resource;
   auto translation = res->Query("\\VarFileInfo\\Translation");
   if (!translation) return {};
   unsigned language = 0, codePage = 0;

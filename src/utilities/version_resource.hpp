@@ -31,5 +31,6 @@ class VersionResource {
 // the FileVersion text of that translation up to its first zero, at most 255
 // characters. The empty text when any of it is missing.
 std::string FileVersionOf(const std::string& path);
+std::string FileVersionOf(const VersionResource& resource);
 
 }  // namespace vexlan256::utilities

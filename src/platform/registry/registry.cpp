@@ -1,5 +1,7 @@
 #include "platform/registry/registry.hpp"
 
+#include <algorithm>
+
 #include "core/deployment.hpp"
 #include "platform/ini/atomic_file.hpp"
 
@@ -7,38 +9,76 @@ namespace vexlan256::platform::registry {
 
 namespace {
 
+// Tabs and line breaks would end a field or a line; '%' introduces an escape.
+// Backslashes, common in key paths and Windows paths, stay as they are.
 std::string Escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '%':
+        out += "%25";
+        break;
+      case '\t':
+        out += "%09";
+        break;
+      case '\n':
+        out += "%0A";
+        break;
+      case '\r':
+        out += "%0D";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
 }
 
 std::string Unescape(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
+    int hi = -1, lo = -1;
+    if (s[i] == '%' && i + 2 < s.size() && (hi = HexValue(s[i + 1])) >= 0 &&
+        (lo = HexValue(s[i + 2])) >= 0) {
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
       out += s[i];
-      continue;
     }
-    char n = s[++i];
-    out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
   }
   return out;
 }
 
-Text Fold(TextView s) { return ToLowerAscii(s); }
+// Registry names ignore the letter case of ASCII and Latin-1 letters.
+char16_t FoldChar(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
+  return c;
+}
 
 }  // namespace
 
-bool Store::Less::operator()(const Text& a, const Text& b) const { return Fold(a) < Fold(b); }
+bool Store::Less::operator()(const Text& a, const Text& b) const {
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](char16_t x, char16_t y) { return FoldChar(x) < FoldChar(y); });
+}
+
+namespace {
+
+Text Fold(TextView s) {
+  Text out(s);
+  for (auto& c : out) c = FoldChar(c);
+  return out;
+}
+
+}  // namespace
 
 Store Store::Parse(std::string_view bytes) {
   Store st;
@@ -54,7 +94,8 @@ Store Store::Parse(std::string_view bytes) {
     if (t1 == std::string_view::npos) continue;
     std::size_t t2 = line.find('\t', t1 + 1);
     if (t2 == std::string_view::npos) continue;
-    st.Set(FromUtf8(Unescape(line.substr(0, t1))), FromUtf8(Unescape(line.substr(t1 + 1, t2 - t1 - 1))),
+    st.Set(FromUtf8(Unescape(line.substr(0, t1))),
+           FromUtf8(Unescape(line.substr(t1 + 1, t2 - t1 - 1))),
            FromUtf8(Unescape(line.substr(t2 + 1))));
   }
   return st;

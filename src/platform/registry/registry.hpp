@@ -17,7 +17,7 @@ namespace vexlan256::platform::registry {
 inline constexpr char16_t kClassesRoot[] = u"HKEY_CLASSES_ROOT";
 
 // The store's content in memory. One line per value: key, value name and data separated
-// by tabs, with backslash escapes for tab, line breaks and backslash.
+// by tabs; tab, line breaks and '%' are written as %09, %0A, %0D and %25.
 class Store {
  public:
   static Store Parse(std::string_view bytes);
