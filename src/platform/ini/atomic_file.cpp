@@ -113,9 +113,9 @@ void LockedUpdate(
   if (exists && S_ISDIR(st.st_mode)) Fail(EISDIR, path, "cannot write the file");
 
   Fd lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-  if (lock.get() < 0) Fail(errno, path, "cannot lock the file");
+  if (lock.get() < 0) Fail(errno, path, "cannot write the file");
   while (::flock(lock.get(), LOCK_EX) != 0)
-    if (errno != EINTR) Fail(errno, path, "cannot lock the file");
+    if (errno != EINTR) Fail(errno, path, "cannot write the file");
 
   // Read under the lock: what another updater wrote before us is the base of our edit.
   exists = ::stat(path.c_str(), &st) == 0;
