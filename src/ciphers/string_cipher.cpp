@@ -27,7 +27,10 @@ Text Shift(TextView s, int sign) {
 // end the value early or open a braced value.
 Text OdbcValue(TextView v) {
   if (v.find_first_of(u";{}") == TextView::npos) return Text(v);
-  return u"{" + ReplaceAll(v, u"}", u"}}") + u"}";
+  Text out = u"{";
+  out += ReplaceAll(v, u"}", u"}}");
+  out += u'}';
+  return out;
 }
 
 }  // namespace
@@ -43,8 +46,16 @@ Text Unscramble(TextView scrambled) { return Shift(scrambled, -1); }
 Text AssembleConnectionString(TextView server, TextView user, Text& password, TextView database,
                               bool decode) {
   if (decode && !password.empty()) password = Unscramble(password);
-  return u"Driver=SQL Server;server=" + OdbcValue(server) + u";uid=" + OdbcValue(user) +
-         u";pwd=" + OdbcValue(password) + u";database=" + OdbcValue(database) + u";";
+  Text out = u"Driver=SQL Server;server=";
+  out += OdbcValue(server);
+  out += u";uid=";
+  out += OdbcValue(user);
+  out += u";pwd=";
+  out += OdbcValue(password);
+  out += u";database=";
+  out += OdbcValue(database);
+  out += u";";
+  return out;
 }
 
 }  // namespace vexlan256::ciphers
