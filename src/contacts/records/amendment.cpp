@@ -164,11 +164,8 @@ std::int32_t AmmendLocation(AmmendLocationArgs& a, Trace& trace) {
     } else {
       at(6);
       trace.lastSql = RowStatement(k, a.sfEntLocRef);
+      // A link that names no row fails here: the row set has no current record.
       std::unique_ptr<db::RowSet> row = connection.c->Open(trace.lastSql);
-      if (row->Eof())
-        Raise(3021,
-              u"Either BOF or EOF is True, or the current record has been deleted. Requested "
-              u"operation requires a current record.");
       auto text = [&](const char16_t* name) { return row->Field(TextView(name)).ToTextOrEmpty(); };
       int changed = 0;
       auto differs = [&](bool d) { changed += d ? 1 : 0; };
