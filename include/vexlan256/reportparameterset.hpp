@@ -54,7 +54,7 @@ class ReportParameterSet : public Dispatchable {
  private:
   KeyedList<ReportParameter> SetParameters_;  // key: ParameterDefinitionRef as decimal text
   Text SetUserContext_;
-  std::int16_t SetPageInstanceRef_ = 0;
+  [[maybe_unused]] std::int16_t SetPageInstanceRef_ = 0;  // read by load and save
 };
 
 }  // namespace vexlan256

@@ -66,10 +66,6 @@ void WriteBack(Args& a, std::size_t i, const std::optional<T>& value) {
   if (!a.missing(i) && value) a[i] = Wrap(*value);
 }
 
-}  // namespace vexlan256::glue
-
-namespace vexlan256::glue {
-
 // Property accessors from typed members: a const getter and a one-argument setter
 // (the overload set of a property's two members resolves to the matching one).
 template <class C, class R>

@@ -4,11 +4,12 @@
 namespace vexlan256 {
 
 // Until every façade is built, a class whose table is not linked in is left out.
-#define VEXLAN256_CLASSES(X)                                                                      \
-  X(decrypt)                                                                                      \
-  X(OleDB) X(cccheck) X(InIPrefs) X(WordDoc) X(dllInfo) X(MailMerge) X(cMD5) X(Encoder)           \
-      X(orderNumber) X(ReportPageInstanceTpParam) X(ReportOriginalParameter) X(dedupe) X(address) \
-          X(ReportParameter) X(ReportParameterSet) X(Helper) X(ReportPageInstance) X(Report)      \
+#define VEXLAN256_CLASSES(X)                                                                  \
+  X(decrypt)                                                                                  \
+  X(OleDB)                                                                                    \
+  X(cccheck) X(InIPrefs) X(WordDoc) X(dllInfo) X(MailMerge) X(cMD5) X(Encoder) X(orderNumber) \
+      X(ReportPageInstanceTpParam) X(ReportOriginalParameter) X(dedupe) X(address)            \
+          X(ReportParameter) X(ReportParameterSet) X(Helper) X(ReportPageInstance) X(Report)  \
               X(RegEx) X(Codes)
 
 #define VEXLAN256_WEAK(name) __attribute__((weak)) const ClassInfo& name##Class();
