@@ -297,6 +297,33 @@ TEST_F(Addresses, ChangeLocationOwnerMovesTheEditMark) {
   EXPECT_FALSE(a.ChangeLocationOwner(loc, link, other));
 }
 
+// References that name no row change no row: each member gives its own neutral result.
+TEST_F(Addresses, UnknownReferencesChangeNothing) {
+  InsertIndividualAddressArgs p{.individualRef = person, .Town = u"York"};
+  a.InsertIndividualAddress(p);
+  const std::string snapshot =
+      "SELECT * FROM location l JOIN individual_loc ll ON ll.location_ref = l.location_ref";
+  auto before = Rows(snapshot);
+  auto members = Rows("SELECT * FROM member");
+
+  UpdateIndividualAddressArgs u{.LocationRef = 999,
+                                .IndLocRef = 998,
+                                .Town = u"Leeds",
+                                .Main = u"Y",
+                                .IsInvoiceAddress = true};
+  EXPECT_EQ(a.UpdateIndividualAddress(u), 999);
+  UpdateContactAddressArgs c{.ContLocRef = 997, .Town = u"Leeds", .Main = u"Y"};
+  EXPECT_EQ(a.UpdateContactAddress(c), 0);
+  std::int32_t unknown = 996;
+  a.InvalidateLocation(unknown, unknown, unknown);
+  Text kind = u"Contact";
+  std::int32_t loc = 1;
+  EXPECT_FALSE(a.ChangeLocationOwner(loc, unknown, kind));
+
+  EXPECT_EQ(Rows(snapshot), before);
+  EXPECT_EQ(Rows("SELECT * FROM member"), members);
+}
+
 TEST_F(Addresses, InvalidateLocationEndsOnlyTheGivenLinks) {
   InsertIndividualAddressArgs p{.individualRef = person, .Town = u"York"};
   std::int32_t loc = a.InsertIndividualAddress(p);
