@@ -82,6 +82,7 @@ TEST_F(Addresses, FirstAddressOfAPerson) {
 // member account whose invoice address is set, and only once.
 TEST_F(Addresses, SecondAddressesOfEachKind) {
   for (const Kind& k : kinds) {
+    auto accounts = Rows("SELECT * FROM member ORDER BY member_ref");
     SCOPED_TRACE(k.name);
     std::int32_t owner = k.member ? (k.table[0] == 'i' ? person : organisation) : contact;
     auto insert = [&](const char16_t* main, const char16_t* town) {
@@ -114,8 +115,9 @@ TEST_F(Addresses, SecondAddressesOfEachKind) {
       EXPECT_EQ(One("SELECT invoice_location FROM member WHERE " + std::string(k.ownerColumn) +
                     " = " + std::to_string(owner)),
                 std::to_string(first));
+    else  // a contact has no member account: nothing there changes
+      EXPECT_EQ(Rows("SELECT * FROM member ORDER BY member_ref"), accounts);
   }
-  EXPECT_EQ(Count("member WHERE contact_ref IS NOT NULL"), 0);
 }
 
 TEST_F(Addresses, DisplayNameOfNoLinesWithAndWithoutTheTrap) {
