@@ -17,50 +17,50 @@ namespace vexlan256 {
 // The members write back into the fields their documentation names.
 
 struct AddIndividualArgs {
-  Text Title;
-  Text Forenames;  // written back: its first word only
-  Text Surname;
-  Text Gender;  // written back when derived from the title
-  Text DateOfBirth;
-  Text Honours;
+  Text Title{};
+  Text Forenames{};  // written back: its first word only
+  Text Surname{};
+  Text Gender{};  // written back when derived from the title
+  Text DateOfBirth{};
+  Text Honours{};
   std::int32_t Status = 0;
-  Text Comments;
-  Text PreviousSurname;
-  Text Overseas;
-  Text ExlcudeDirectMailing;
+  Text Comments{};
+  Text PreviousSurname{};
+  Text Overseas{};
+  Text ExlcudeDirectMailing{};
   std::int32_t IndividualType = 0;
-  Text NINumber;
-  Text ConectionString;
-  Text Salutation;
+  Text NINumber{};
+  Text ConectionString{};
+  Text Salutation{};
 };
 
 struct AddOrganisationArgs {
-  Text CompanyName;
-  Text TradingName;
-  Text labelname;
+  Text CompanyName{};
+  Text TradingName{};
+  Text labelname{};
   std::int32_t OrganisationType = 0;
   std::int32_t OrganisationStatus = 0;
-  Text Comments;
-  Text Overseas;
-  Text HeadOffice;
-  Text ExcludeDirectM;
-  Text connectionString;
+  Text Comments{};
+  Text Overseas{};
+  Text HeadOffice{};
+  Text ExcludeDirectM{};
+  Text connectionString{};
 };
 
 struct AddContactArgs {
   std::int32_t organisationRef = 0;
   std::int32_t individualRef = 0;
-  Text DisplayName;  // written back when filled from the person's label name
-  Text JobTitle;
+  Text DisplayName{};  // written back when filled from the person's label name
+  Text JobTitle{};
   std::int32_t ContactStatus = 0;
   std::int32_t ContactType = 0;
-  Text ValidFrom;
-  Text ValidTo;
-  Text MainContact;       // written back: "Y" for an organisation's first main contact
-  Text MainOrganisation;  // written back: "Y" for a person's first main organisation
-  Text ExcludeDirectM;
+  Text ValidFrom{};
+  Text ValidTo{};
+  Text MainContact{};       // written back: "Y" for an organisation's first main contact
+  Text MainOrganisation{};  // written back: "Y" for a person's first main organisation
+  Text ExcludeDirectM{};
   std::int16_t Rank = 0;
-  Text connectionString;
+  Text connectionString{};
 };
 
 // Insert members: Display, Country and Main (the SQL literal written) are written
@@ -68,67 +68,67 @@ struct AddContactArgs {
 // account had no invoice address.
 struct InsertIndividualAddressArgs {
   std::int32_t individualRef = 0;
-  Text Display;
-  Text Differentiator;
-  Text Address1;
-  Text Address2;
-  Text Address3;
-  Text Town;
-  Text County;
-  Text Postcode;
-  Text Country;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
   std::int32_t CountryRef = 0;
   std::int32_t AddressType = 0;
   std::int32_t Region1 = 0;
   std::int16_t Region2 = 0;
-  Text Main;
+  Text Main{};
   std::uint8_t EditLink = 0;
   bool IsInvoiceAddress = false;
-  Text Comments;
-  Text connectionString;
+  Text Comments{};
+  Text connectionString{};
 };
 
 struct InsertContactAddressArgs {
   std::int32_t contactRef = 0;
-  Text Display;
-  Text Differentiator;
-  Text Address1;
-  Text Address2;
-  Text Address3;
-  Text Town;
-  Text County;
-  Text Postcode;
-  Text Country;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
   std::int32_t CountryRef = 0;
   std::int32_t AddressType = 0;
   std::int32_t Region1 = 0;
   std::int16_t Region2 = 0;
-  Text Main;
+  Text Main{};
   std::uint8_t EditLink = 0;
-  Text Comments;
-  Text connectionString;
+  Text Comments{};
+  Text connectionString{};
 };
 
 struct InsertOrganisationAddressArgs {
   std::int32_t organisationRef = 0;
-  Text Display;
-  Text Differentiator;
-  Text Address1;
-  Text Address2;
-  Text Address3;
-  Text Town;
-  Text County;
-  Text Postcode;
-  Text Country;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
   std::int32_t CountryRef = 0;
   std::int32_t AddressType = 0;
   std::int32_t Region1 = 0;
   std::int16_t Region2 = 0;
-  Text Main;
+  Text Main{};
   std::uint8_t EditLink = 0;
   bool IsInvoiceAddress = false;
-  Text Comments;
-  Text connectionString;
+  Text Comments{};
+  Text connectionString{};
 };
 
 // Link members: Main and IsInvoiceAddress are written back as by the inserts.
@@ -136,147 +136,147 @@ struct CreateIndividualLinkAddressArgs {
   std::int32_t individualRef = 0;
   std::int32_t LocationRef = 0;
   std::int32_t AddressType = 0;
-  Text Main;
+  Text Main{};
   std::uint8_t EditLink = 0;
   bool IsInvoiceAddress = false;
-  Text Differentiator;
-  Text connectionString;
+  Text Differentiator{};
+  Text connectionString{};
 };
 
 struct CreateContactLinkAddressArgs {
   std::int32_t contactRef = 0;
   std::int32_t LocationRef = 0;
   std::int32_t AddressType = 0;
-  Text Main;
+  Text Main{};
   std::uint8_t EditLink = 0;
-  Text Differentiator;
-  Text connectionString;
+  Text Differentiator{};
+  Text connectionString{};
 };
 
 struct CreateOrganisationLinkAddressArgs {
   std::int32_t organisationRef = 0;
   std::int32_t LocationRef = 0;
   std::int32_t AddressType = 0;
-  Text Main;
+  Text Main{};
   std::uint8_t EditLink = 0;
   bool IsInvoiceAddress = false;
-  Text Differentiator;
-  Text connectionString;
+  Text Differentiator{};
+  Text connectionString{};
 };
 
 // Update members: Display, Country and Main are written back.
 struct UpdateIndividualAddressArgs {
   std::int32_t LocationRef = 0;
   std::int32_t IndLocRef = 0;
-  Text Display;
-  Text Differentiator;
-  Text Address1;
-  Text Address2;
-  Text Address3;
-  Text Town;
-  Text County;
-  Text Postcode;
-  Text Country;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
   std::int32_t CountryRef = 0;
   std::int32_t AddressType = 0;
   std::int32_t Region1 = 0;
   std::int16_t Region2 = 0;
-  Text Main;
-  Text ValidFrom;
-  Text ValidTo;
+  Text Main{};
+  Text ValidFrom{};
+  Text ValidTo{};
   bool IsInvoiceAddress = false;
-  Text Comments;
-  Text connectionString;
+  Text Comments{};
+  Text connectionString{};
 };
 
 struct UpdateOrganisationAddressArgs {
   std::int32_t LocationRef = 0;
   std::int32_t OrgLocRef = 0;
-  Text Display;
-  Text Differentiator;
-  Text Address1;
-  Text Address2;
-  Text Address3;
-  Text Town;
-  Text County;
-  Text Postcode;
-  Text Country;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
   std::int32_t CountryRef = 0;
   std::int32_t AddressType = 0;
   std::int32_t Region1 = 0;
   std::int16_t Region2 = 0;
-  Text Main;
-  Text ValidFrom;
-  Text ValidTo;
+  Text Main{};
+  Text ValidFrom{};
+  Text ValidTo{};
   bool IsInvoiceAddress = false;
-  Text Comments;
-  Text connectionString;
+  Text Comments{};
+  Text connectionString{};
 };
 
 struct UpdateContactAddressArgs {
   std::int32_t ContLocRef = 0;
-  Text Display;
-  Text Differentiator;
-  Text Address1;
-  Text Address2;
-  Text Address3;
-  Text Town;
-  Text County;
-  Text Postcode;
-  Text Country;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
   std::int32_t CountryRef = 0;
   std::int32_t AddressType = 0;
   std::int32_t Region1 = 0;
   std::int16_t Region2 = 0;
-  Text Main;
-  Text ValidFrom;
-  Text ValidTo;
-  Text Comments;
-  Text connectionString;
+  Text Main{};
+  Text ValidFrom{};
+  Text ValidTo{};
+  Text Comments{};
+  Text connectionString{};
 };
 
 // sfEntLocRef is written back (the new link after a new address), and so are what
 // the insert and update members write back (sfDisplayName, sfCountry, sfMain,
 // sfInvoiceAddress).
 struct AmmendLocationArgs {
-  Text sfEntityType;
+  Text sfEntityType{};
   std::int32_t sfSysRef = 0;
   std::int32_t sfEntLocRef = 0;
-  Text sfDisplayName;
-  Text sfDifferentiator;
-  Text sfAddress1;
-  Text sfAddress2;
-  Text sfAddress3;
-  Text sfTown;
-  Text sfCounty;
-  Text sfPostcode;
-  Text sfCountry;
+  Text sfDisplayName{};
+  Text sfDifferentiator{};
+  Text sfAddress1{};
+  Text sfAddress2{};
+  Text sfAddress3{};
+  Text sfTown{};
+  Text sfCounty{};
+  Text sfPostcode{};
+  Text sfCountry{};
   std::int32_t sfCRef = 0;
   Text sfMain = u"N";
   std::int32_t sfType = 0;
-  Text sfValidator;
+  Text sfValidator{};
   bool sfCheckOnly = false;
   bool sfInvoiceAddress = false;
   std::int32_t sfLinkToIndRef = 0;
   std::int32_t sfLinkToOrgRef = 0;
   std::int32_t sfLinkToContRef = 0;
   std::int32_t OverrideAction = 0;
-  Text sfComments;
-  Text connectionString;
+  Text sfComments{};
+  Text connectionString{};
 };
 
 struct InsertTelephoneNumberArgs {
   std::int32_t TeleType = 0;
   std::int32_t individualRef = 0;
   std::int32_t organisationRef = 0;
-  Text STD;
+  Text STD{};
   Variant Number = Variant::Missing();  // omitted: nothing is written, the result is "-1"
-  Text Extension;
-  Text Main;
-  Text ValidFrom;
-  Text ValidTo;
-  Text Comments;
-  Text connectionString;
+  Text Extension{};
+  Text Main{};
+  Text ValidFrom{};
+  Text ValidTo{};
+  Text Comments{};
+  Text connectionString{};
   std::int32_t contactRef = 0;
 };
 
@@ -286,26 +286,26 @@ struct UpdateTelephoneNumberArgs {
   std::int32_t TeleType = 0;
   std::int32_t individualRef = 0;
   std::int32_t organisationRef = 0;
-  Text STD;
-  Text Number;
-  Text Extension;
-  Text Main;
-  Text ValidFrom;
-  Text ValidTo;
-  Text Comments;
-  Text connectionString;
+  Text STD{};
+  Text Number{};
+  Text Extension{};
+  Text Main{};
+  Text ValidFrom{};
+  Text ValidTo{};
+  Text Comments{};
+  Text connectionString{};
 };
 
 // ---- argument struct of the name formats ----
 
 // GetKnownAsName writes back Forenames (its first word only).
 struct NameFormatArgs {
-  Text Title;
-  Text Surname;
-  Text Forenames;
-  Text Honour;
-  Text Initials;
-  Text connectionString;
+  Text Title{};
+  Text Surname{};
+  Text Forenames{};
+  Text Honour{};
+  Text Initials{};
+  Text connectionString{};
 };
 
 class address : public Dispatchable {

@@ -12,25 +12,25 @@ namespace vexlan256::records {
 // The values of an address and its link that the insert and update members read.
 // Display, Country, Main, EditLink and IsInvoiceAddress are written back.
 struct AddressFields {
-  Text Display;
-  Text Differentiator;
-  Text Address1;
-  Text Address2;
-  Text Address3;
-  Text Town;
-  Text County;
-  Text Postcode;
-  Text Country;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
   std::int32_t CountryRef = 0;
   std::int32_t AddressType = 0;
   std::int32_t Region1 = 0;
   std::int16_t Region2 = 0;
-  Text Main;
+  Text Main{};
   std::uint8_t EditLink = 0;      // inserts only
   bool IsInvoiceAddress = false;  // owners with a member account only
-  Text ValidFrom;                 // updates only
-  Text ValidTo;                   // updates only
-  Text Comments;
+  Text ValidFrom{};                 // updates only
+  Text ValidTo{};                   // updates only
+  Text Comments{};
 };
 
 // A new location linked to `owner`; returns its location_ref (0 when the location
@@ -41,10 +41,10 @@ std::int32_t InsertAddress(const OwnerKind& kind, std::int32_t owner, AddressFie
 struct LinkFields {
   std::int32_t LocationRef = 0;
   std::int32_t AddressType = 0;
-  Text Main;
+  Text Main{};
   std::uint8_t EditLink = 0;
   bool IsInvoiceAddress = false;
-  Text Differentiator;
+  Text Differentiator{};
 };
 
 // A link from `owner` to an existing location; returns the new link reference.
