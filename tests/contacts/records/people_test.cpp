@@ -52,7 +52,7 @@ TEST_F(People, GenderFromTheTitleLists) {
                                                                     // tail of "MR|" matches
   };
   for (const C& c : cases) {
-    AddIndividualArgs args{.Title = c.title, .Gender = c.given, .Surname = u"X"};
+    AddIndividualArgs args{.Title = c.title, .Surname = u"X", .Gender = c.given};
     a.AddIndividual(args);
     EXPECT_EQ(args.Gender, c.gender) << U8(c.title);
   }
