@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #if __has_include("platform/db/internal.hpp")  // TEMPORARY until the database layer is merged
 #include "platform/db/database.hpp"
@@ -24,8 +25,10 @@ using namespace vexlan256;
 
 std::atomic<long> statements{0};
 
-int CountStatement(unsigned, void*, void*, void*) {
-  ++statements;
+// Statements the caller ran; the bodies of triggers (traced as "-- TRIGGER ...") are
+// part of the statement that fired them.
+int CountStatement(unsigned, void*, void*, void* sql) {
+  if (std::string_view(static_cast<const char*>(sql)).substr(0, 2) != "--") ++statements;
   return 0;
 }
 int AttachCounter(sqlite3* db, const char**, const struct sqlite3_api_routines*) {
@@ -62,6 +65,12 @@ struct Site {
     s.SysDebug = false;
     s.WebConfigDictionary.reset();
     sqlite3_open(path.c_str(), &raw);
+    // The engine's date triggers call vx_datetime; the direct statements write dates in
+    // its form already.
+    sqlite3_create_function(
+        raw, "vx_datetime", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_value(c, v[0]); }, nullptr,
+        nullptr);
     Exec("INSERT INTO web_config (global_config, setting) VALUES ('globalLocationUpdate_5', '1')");
     address a;
     AddIndividualArgs p{.Title = u"Ms", .Surname = u"Ash"};
@@ -226,7 +235,8 @@ struct Direct {
                 "UPDATE individual_loc SET type = ?, differentiator = null, main_location = 'Y', "
                 "comments = null WHERE ind_loc_ref = ?"),
         endLink(d,
-                "UPDATE individual_loc SET valid_to = datetime('now', 'localtime') WHERE "
+                "UPDATE individual_loc SET valid_to = strftime('%Y-%m-%d %H:%M:%f', 'now', "
+                "'localtime') WHERE "
                 "ind_loc_ref = ?"),
         insLocation(
             d,
@@ -237,7 +247,7 @@ struct Direct {
         insLink(d,
                 "INSERT INTO individual_loc (individual_ref, differentiator, type, location_ref, "
                 "valid_from, main_location, edit_link, comments) VALUES (?, '', ?, ?, "
-                "datetime('now', 'localtime'), 'Y', 1, NULL)"),
+                "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), 'Y', 1, NULL)"),
         memberCheck(
             d,
             "SELECT count(*) FROM member WHERE individual_ref = ? AND invoice_location IS NULL") {}

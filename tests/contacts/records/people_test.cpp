@@ -137,7 +137,7 @@ TEST_F(People, ContactsKeepOneMainContactAndOneMainOrganisation) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][1], "NULL");
   EXPECT_EQ(rows[1], (std::vector<std::string>{std::to_string(second), "Y", "Y", "Ms Birch", "N",
-                                               "2", "2030-01-01"}));
+                                               "2", "2030-01-01 00:00:00.000"}));
   // getdate() in any letter case is the database's current time, not the text.
   std::string from =
       One("SELECT valid_from FROM contact WHERE contact_ref = " + std::to_string(first));
