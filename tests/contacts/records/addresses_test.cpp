@@ -202,7 +202,7 @@ TEST_F(Addresses, UpdateInOneBatch) {
   std::int32_t loc2 = a.InsertIndividualAddress(second);
   std::string link2 =
       One("SELECT ind_loc_ref FROM individual_loc WHERE location_ref = " + std::to_string(loc2));
-  Exec("UPDATE individual_loc SET valid_to = '2031-01-01', type = 4 WHERE ind_loc_ref = " + link2);
+  Exec("UPDATE individual_loc SET valid_to = '2031-01-01 00:00:00.000', type = 4 WHERE ind_loc_ref = " + link2);
 
   UpdateIndividualAddressArgs u{.LocationRef = loc2,
                                 .IndLocRef = std::stoi(link2),
@@ -223,7 +223,7 @@ TEST_F(Addresses, UpdateInOneBatch) {
   EXPECT_EQ(Rows("SELECT main_location, type, valid_to, valid_from IS NOT NULL FROM individual_loc "
                  "WHERE ind_loc_ref = " +
                  link2)[0],
-            (std::vector<std::string>{"Y", "4", "2031-01-01", "1"}));
+            (std::vector<std::string>{"Y", "4", "2031-01-01 00:00:00.000", "1"}));
   EXPECT_EQ(
       One("SELECT main_location FROM individual_loc WHERE location_ref = " + std::to_string(loc1)),
       "NULL");
