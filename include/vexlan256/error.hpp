@@ -48,8 +48,8 @@ inline constexpr std::int32_t Library = static_cast<std::int32_t>(0x80040200);
 Text StandardDescription(std::int32_t number);
 
 // Failure texts written into LastError by trapped members.
-Text NumberForm(const Error& e);                          // "13: Type mismatch"
-Text NamedNumberForm(TextView name, const Error& e);      // "Name:- 13: Type mismatch"
-Text StepForm(const Error& e, int step, int steps);       // "Description: ...<br>Source: ..."
+Text NumberForm(const Error& e);                      // "13: Type mismatch"
+Text NamedNumberForm(TextView name, const Error& e);  // "Name:- 13: Type mismatch"
+Text StepForm(const Error& e, int step, int steps);   // "Description: ...<br>Source: ..."
 
 }  // namespace vexlan256

@@ -28,12 +28,12 @@ int Cp1252Code(char16_t ch) noexcept;
 char16_t Cp1252Char(int code) noexcept;
 
 // Small text operations used across the library.
-Text Trim(TextView s);                       // leading and trailing spaces (U+0020)
-Text ToLowerAscii(TextView s);               // letters A-Z and Windows-1252 capitals
+Text Trim(TextView s);          // leading and trailing spaces (U+0020)
+Text ToLowerAscii(TextView s);  // letters A-Z and Windows-1252 capitals
 Text ToUpperAscii(TextView s);
-bool EqualsNoCase(TextView a, TextView b);   // the comparison of Text compare mode
+bool EqualsNoCase(TextView a, TextView b);                // the comparison of Text compare mode
 Text ReplaceAll(TextView s, TextView from, TextView to);  // left to right, no rescan
-Text FromAscii(std::string_view s);          // bytes 0..127 only; for literals and numbers
-Text ToText(std::int64_t n);                 // decimal digits with a leading '-'
+Text FromAscii(std::string_view s);  // bytes 0..127 only; for literals and numbers
+Text ToText(std::int64_t n);         // decimal digits with a leading '-'
 
 }  // namespace vexlan256

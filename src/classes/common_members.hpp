@@ -35,8 +35,7 @@ void AddCommonMembers(ClassBuilder<C>& b, bool withDictionaries) {
            setter(&C::RemoteHostIP, asText));
   b.Method(u"Connection", {P{u"connectionString", VarType::String}}, VarType::Empty,
            setter(&C::Connection, asText));
-  b.Method(u"TextID", {P{u"TxtID", VarType::Long}}, VarType::Empty,
-           setter(&C::TextID, asLong));
+  b.Method(u"TextID", {P{u"TxtID", VarType::Long}}, VarType::Empty, setter(&C::TextID, asLong));
   if constexpr (requires { &C::appDictShowText; }) {
     if (withDictionaries) {
       b.Method(u"appDictShowText", {P{u"dictObjDictShowText", VarType::Object}}, VarType::Empty,

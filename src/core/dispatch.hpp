@@ -129,8 +129,8 @@ class ClassBuilder {
       return body(static_cast<C&>(self), a);
     };
   }
-  void Add(Text name, Access access, std::vector<ParamInfo> params, VarType result,
-           MemberBody body, std::int32_t dispid = -1) {
+  void Add(Text name, Access access, std::vector<ParamInfo> params, VarType result, MemberBody body,
+           std::int32_t dispid = -1) {
     MemberInfo m;
     m.name = std::move(name);
     m.dispid = dispid >= 0 ? dispid : next_++;
@@ -140,16 +140,18 @@ class ClassBuilder {
     m.body = std::move(body);
     info_.members.push_back(std::move(m));
   }
-  void Accessors(Text name, VarType type, std::vector<ParamInfo> params, Getter get,
-                 Setter put, Access putAccess) {
+  void Accessors(Text name, VarType type, std::vector<ParamInfo> params, Getter get, Setter put,
+                 Access putAccess) {
     std::int32_t id = next_++;
-    Add(name, Access::Get, params, type,
+    Add(
+        name, Access::Get, params, type,
         [get = std::move(get)](Dispatchable& self, Args&) { return get(static_cast<C&>(self)); },
         id);
     if (put) {
       auto valueParams = params;
       valueParams.push_back(ParamInfo{u"value", type, false, false});
-      Add(name, putAccess, std::move(valueParams), VarType::Empty,
+      Add(
+          name, putAccess, std::move(valueParams), VarType::Empty,
           [put = std::move(put)](Dispatchable& self, Args& a) {
             put(static_cast<C&>(self), a[a.size() - 1]);
             return Variant();

@@ -1,0 +1,117 @@
+#include "core/deployment.hpp"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "vexlan256/error.hpp"
+
+namespace vexlan256::deployment {
+
+namespace {
+
+constexpr const char* kDefaultPath = "/etc/vexlan256/settings.ini";
+
+struct State {
+  std::mutex mutex;
+  bool loaded = false;
+  std::map<std::string, std::string> values;
+  std::string problem;  // why the file could not be used
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+std::string TrimAscii(const std::string& s) {
+  std::size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  std::size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void Load(State& s) {
+  s.values.clear();
+  s.problem.clear();
+  const char* env = std::getenv("VEXLAN256_SETTINGS");
+  std::string path = env && *env ? env : kDefaultPath;
+  std::ifstream in(path);
+  if (!in) return;  // no file: every value comes from the environment or is unset
+  std::string line, section;
+  std::map<std::string, std::string> values;
+  while (std::getline(in, line)) {
+    line = TrimAscii(line);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = Lower(TrimAscii(line.substr(1, line.size() - 2)));
+      continue;
+    }
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos || section != "deployment") continue;
+    values[Lower(TrimAscii(line.substr(0, eq)))] = TrimAscii(line.substr(eq + 1));
+  }
+  // A file that holds the cipher key must not be readable by other users.
+  struct stat st {};
+  if (values.count("cipher_key") && stat(path.c_str(), &st) == 0 && (st.st_mode & 0077)) {
+    s.problem = "the deployment settings file " + path +
+                " holds the cipher key and may be read by other users; restrict it to its owner "
+                "(chmod 600)";
+    return;
+  }
+  s.values = std::move(values);
+}
+
+}  // namespace
+
+void Reload() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.loaded = false;
+}
+
+std::optional<std::string> Find(const std::string& key) {
+  std::string envName = "VEXLAN256_";
+  for (char c : key) envName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (const char* v = std::getenv(envName.c_str()); v && *v) return std::string(v);
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (!s.loaded) {
+    Load(s);
+    s.loaded = true;
+  }
+  if (!s.problem.empty()) Raise(err::Library, FromUtf8(s.problem), u"vexlan256");
+  auto it = s.values.find(key);
+  if (it == s.values.end() || it->second.empty()) return std::nullopt;
+  return it->second;
+}
+
+std::string Require(const std::string& key) {
+  if (auto v = Find(key)) return *v;
+  Raise(err::Library,
+        FromUtf8("the deployment setting " + key +
+                 " is not set (set it in section [deployment] of "
+                 "the file named by VEXLAN256_SETTINGS, default " +
+                 kDefaultPath + ", or in the environment variable VEXLAN256_" +
+                 [&] {
+                   std::string u;
+                   for (char c : key)
+                     u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                   return u;
+                 }() +
+                 ")"));
+}
+
+std::string ShortDateFormat() { return Find("short_date_format").value_or("dd/mm/yyyy"); }
+std::string LongTimeFormat() { return Find("long_time_format").value_or("hh:nn:ss"); }
+
+}  // namespace vexlan256::deployment

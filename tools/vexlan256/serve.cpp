@@ -1,0 +1,50 @@
+// The sample site: a small web host whose pages use the library as the real site's
+// pages do. It listens on 127.0.0.1 unless told otherwise.
+#include <httplib.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "commands.hpp"
+#include "core/dispatch.hpp"
+#include "core/text_helpers.hpp"
+#include "site/pages.hpp"
+
+namespace vexlan256::cmd {
+
+int Serve(int argc, char** argv) {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::string dbPath;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << "vexlan256 serve: " << a << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--host")
+      host = next();
+    else if (a == "--port")
+      port = std::atoi(next().c_str());
+    else if (a == "--db")
+      dbPath = next();
+    else {
+      std::cerr << "usage: vexlan256 serve [--host H] [--port N] [--db PATH]\n";
+      return 2;
+    }
+  }
+  httplib::Server server;
+  site::Mount(server, dbPath);
+  if (!server.bind_to_port(host, port)) {
+    std::cerr << "vexlan256 serve: cannot listen on " << host << ":" << port << "\n";
+    return 1;
+  }
+  std::cout << "vexlan256 sample site on http://" << host << ":" << port << "/" << std::endl;
+  return server.listen_after_bind() ? 0 : 1;
+}
+
+}  // namespace vexlan256::cmd
