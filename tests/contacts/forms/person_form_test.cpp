@@ -155,8 +155,7 @@ struct Fragment {
   Text readOnlyAfter;
 };
 
-class PersonFragmentTest : public PersonFormTest,
-                           public ::testing::WithParamInterface<Fragment> {};
+class PersonFragmentTest : public PersonFormTest, public ::testing::WithParamInterface<Fragment> {};
 
 TEST_P(PersonFragmentTest, Contains) {
   Fragment c = GetParam();
@@ -169,11 +168,12 @@ TEST_P(PersonFragmentTest, Contains) {
 INSTANTIATE_TEST_SUITE_P(
     PersonFragments, PersonFragmentTest,
     ::testing::Values(
-        Fragment{"LowerCaseGenderSelectsNeither",
-                 {.detailsbitwise = 8, .readOnly = u"no", .sfGender = u"m"},
-                 u"1",
-                 R"(<input class="AnswerCheckbox" type="radio" id="Gender" name="Gender" value="M"> Male&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<input class="AnswerCheckbox" type="radio" id="Gender" name="Gender" value="F"> Female   </td>)",
-                 u""},
+        Fragment{
+            "LowerCaseGenderSelectsNeither",
+            {.detailsbitwise = 8, .readOnly = u"no", .sfGender = u"m"},
+            u"1",
+            R"(<input class="AnswerCheckbox" type="radio" id="Gender" name="Gender" value="M"> Male&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<input class="AnswerCheckbox" type="radio" id="Gender" name="Gender" value="F"> Female   </td>)",
+            u""},
         Fragment{"MaleChecked",
                  {.detailsbitwise = 8, .readOnly = u"READONLY", .sfGender = u"M"},
                  u"1",
