@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "classes/address_parts.hpp"
+#include "classes/glue.hpp"
 #include "contacts/forms/forms.hpp"
 
 namespace vexlan256 {
@@ -27,14 +28,6 @@ constexpr VarType DeclaredType() {
   if constexpr (std::is_same_v<T, Text>) return VarType::String;
 }
 
-template <class T>
-T FromArgument(const Variant& v) {
-  if constexpr (std::is_same_v<T, std::int16_t>) return v.ToInteger();
-  if constexpr (std::is_same_v<T, std::int32_t>) return v.ToLong();
-  if constexpr (std::is_same_v<T, bool>) return v.ToBoolean();
-  if constexpr (std::is_same_v<T, Text>) return v.ToText();
-}
-
 // One parameter of a long member: its declaration and the struct field it maps onto.
 template <class S>
 struct Field {
@@ -46,8 +39,8 @@ struct Field {
 template <class S, class T>
 Field<S> Param(Text name, T S::*field, bool optional = true) {
   return Field<S>{ParamInfo{std::move(name), DeclaredType<T>(), optional, true},
-                  [field](S& s, const Variant& v) { s.*field = FromArgument<T>(v); },
-                  [field](const S& s) { return Variant(s.*field); }};
+                  [field](S& s, const Variant& v) { s.*field = glue::Read<T>(v); },
+                  [field](const S& s) { return glue::Wrap(s.*field); }};
 }
 
 // Adds a long member: the given arguments fill the struct (omitted ones keep its
