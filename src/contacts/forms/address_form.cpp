@@ -118,6 +118,7 @@ Variant BuildAddress(FormObject& self, BuildAddressArgs& a) {
       GetWebConfig(u"globalDisplayAsReadOnly", 1).ToInteger() == 1 ? u"" : u" ReadOnly";
 
   Text out;
+  out.reserve(4096);  // a whole form is a few kilobytes
   Text validation;
   if (paf) {
     Line(out, u"<tr>");

@@ -29,6 +29,7 @@ Variant BuildUser(FormObject& self, BuildUserArgs& a) {
   ApplyConnectionString(a.connectionString);
 
   Text out;
+  out.reserve(4096);  // a whole form is a few kilobytes
   // A person row of a text input, locked when it holds a value and its lock bit is set.
   auto textRow = [&](const Text& value, bool lockBit, bool mandatory, TextView caption,
                      TextView prefix) {
