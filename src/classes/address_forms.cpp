@@ -15,8 +15,19 @@ forms::FormObject FormsOf(address& self) {
   return forms::FormObject{
       self.LastError,
       self.IncludePafScript,
-      [](TextView) -> Text { NotYetSupported(); },
-      [](TextView, TextView, TextView, TextView, TextView) -> Text { NotYetSupported(); },
+      [&self](TextView forenames) {
+        Text s(forenames);
+        return self.GetInitials(s);
+      },
+      [&self](TextView title, TextView surname, TextView forenames, TextView honours,
+              TextView initials) {
+        NameFormatArgs n{.Title = Text(title),
+                         .Surname = Text(surname),
+                         .Forenames = Text(forenames),
+                         .Honour = Text(honours),
+                         .Initials = Text(initials)};
+        return self.GetSalutationName(n);
+      },
   };
 }
 
