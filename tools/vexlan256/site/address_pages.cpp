@@ -1,0 +1,184 @@
+#include "site/address_pages.hpp"
+
+#include <httplib.h>
+
+#include "site/layout.hpp"
+#include "site/site_data.hpp"
+#include "vexlan256/object.hpp"
+
+namespace vexlan256::site {
+
+namespace {
+
+// Fields the form shows: display name (read-only unless the site enters it), address
+// name, three address lines, town, county, postcode, country list and comments.
+constexpr std::int16_t kShown = 4 | 8 | 16 | 32 | 64 | 128 | 512 | 1024 | 2048;
+// Town, postcode and country must be given (address line 1 always must).
+constexpr std::int16_t kMandatory = 64 | 512 | 1024;
+
+// What the form shows: a stored address or the values a failed save posted.
+struct AddressValues {
+  std::int32_t person = 0;
+  std::int32_t linkRef = 0;
+  std::int32_t type = 0;
+  Text countryRef, main, displayName, differentiator, add1, add2, add3, town, county, postcode,
+      comments;
+};
+
+AddressValues FromRecord(const Person& p) {
+  const PersonAddress& a = p.address;
+  return {p.ref,
+          a.linkRef,
+          a.type,
+          a.countryRef > 0 ? FromUtf8(std::to_string(a.countryRef)) : Text(),
+          a.main,
+          a.displayName,
+          a.differentiator,
+          a.add1,
+          a.add2,
+          a.add3,
+          a.town,
+          a.county,
+          a.postcode,
+          a.comments};
+}
+
+Text Posted(const httplib::Request& req, const char* name) {
+  return FromUtf8(req.get_param_value(name));
+}
+
+// A posted number; an absent one is 0.
+std::optional<std::int32_t> PostedNumber(const httplib::Request& req, const char* name) {
+  if (!req.has_param(name)) return 0;
+  return ParseNumber(req.get_param_value(name));
+}
+
+// An `address` object with the common members set for this request. Failures are
+// trapped into LastError, which then holds failures only (no success traces).
+std::shared_ptr<Dispatchable> NewAddress(const Text& connection, const httplib::Request& req) {
+  auto a = CreateObject(u"vexlan256.address");
+  a->Invoke(u"Connection", InvokeKind::Call, {connection});
+  a->Invoke(u"SysDebug", InvokeKind::Call, {true});
+  a->Invoke(u"OnErrorOnly", InvokeKind::Call, {true});
+  a->Invoke(u"TextID", InvokeKind::Call, {std::int32_t{1}});
+  a->Invoke(u"RemoteHostIP", InvokeKind::Call, {FromUtf8(req.remote_addr)});
+  return a;
+}
+
+Text LastError(Dispatchable& a) {
+  return a.Invoke(u"LastError", InvokeKind::Call, {}).value.ToText();
+}
+
+// The messages of a text made of parts separated by `separator`, as a list.
+std::string MessageList(const Text& text, TextView separator) {
+  std::string items;
+  for (std::size_t from = 0; from <= text.size();) {
+    std::size_t to = text.find(separator, from);
+    if (to == Text::npos) to = text.size();
+    if (to > from) items += "<li>" + Html(TextView(text).substr(from, to - from)) + "</li>\n";
+    from = to + separator.size();
+  }
+  return items.empty() ? std::string() : "<ul class=\"error\">\n" + items + "</ul>\n";
+}
+
+void SendForm(httplib::Response& res, const Text& connection, const httplib::Request& req,
+              const Person& person, const AddressValues& v, const std::string& messages) {
+  auto a = NewAddress(connection, req);
+  Text rows = a->Invoke(u"BuildAddress", InvokeKind::Call, {},
+                        {{u"detailsbitwise", kShown},
+                         {u"mandatorybitwise", kMandatory},
+                         {u"sfDisplayName", v.displayName},
+                         {u"sfDifferentiator", v.differentiator},
+                         {u"sfAdd1", v.add1},
+                         {u"sfAdd2", v.add2},
+                         {u"sfAdd3", v.add3},
+                         {u"sfTown", v.town},
+                         {u"sfCounty", v.county},
+                         {u"sfPostcode", v.postcode},
+                         {u"sfCountryRef", v.countryRef},
+                         {u"sfDefaultAddrssType", v.type},
+                         {u"sfAddressTypeList", AddressTypeList(connection)},
+                         {u"sfMain", v.main},
+                         {u"sfShowMain", true},
+                         {u"sfEntityType", Text(u"INDIVIDUAL")},
+                         {u"sfSysRef", v.person},
+                         {u"sfLocRef", v.linkRef},
+                         {u"sfComments", v.comments}})
+                  .value.ToText();
+  std::string body = messages + MessageList(LastError(*a), u"<br>");
+  body += "<form method=\"post\" action=\"/address/save\">\n<table class=\"form\">\n" +
+          ToUtf8(rows) +
+          "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"save\" "
+          "value=\"Save address\"> <a href=\"/\">Cancel</a></p>\n</form>\n";
+  SendPage(res, (v.linkRef ? "Address of " : "New address for ") + ToUtf8(person.Name()), body);
+}
+
+void SendBadRequest(httplib::Response& res, const std::string& what) {
+  SendPage(res, "Bad request", "<p class=\"error\">" + Html(what) + "</p>\n", 400);
+}
+
+}  // namespace
+
+void MountAddressPages(httplib::Server& server, const Text& connection) {
+  server.Get("/address", [connection](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] {
+      auto ref = ParseNumber(req.get_param_value("person"));
+      auto person = ref ? FindPerson(connection, *ref) : std::nullopt;
+      if (!person) return SendPage(res, "No such person", "<p>There is no such person.</p>\n", 404);
+      SendForm(res, connection, req, *person, FromRecord(*person), {});
+    });
+  });
+
+  server.Post("/address/save", [connection](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] {
+      auto sysRef = PostedNumber(req, "SysRef"), locRef = PostedNumber(req, "LocRef"),
+           type = PostedNumber(req, "LocType"), cref = PostedNumber(req, "Cref");
+      if (!sysRef || !locRef || !type || !cref)
+        return SendBadRequest(res, "A posted number is not a number.");
+      auto person = FindPerson(connection, *sysRef);
+      if (!person) return SendBadRequest(res, "There is no such person.");
+
+      AddressValues v{*sysRef,
+                      *locRef,
+                      *type,
+                      Posted(req, "Cref"),
+                      req.has_param("main_loc") ? Posted(req, "main_loc") : Text(u"N"),
+                      Posted(req, "DisplayName"),
+                      Posted(req, "Differentiator"),
+                      Posted(req, "Add1"),
+                      Posted(req, "Add2"),
+                      Posted(req, "Add3"),
+                      Posted(req, "Town"),
+                      Posted(req, "County"),
+                      Posted(req, "Postcode"),
+                      Posted(req, "Comm")};
+      auto a = NewAddress(connection, req);
+      std::int32_t result = a->Invoke(u"AmmendLocation", InvokeKind::Call, {},
+                                      {{u"sfEntityType", Posted(req, "EntityType")},
+                                       {u"sfSysRef", v.person},
+                                       {u"sfEntLocRef", v.linkRef},
+                                       {u"sfDisplayName", v.displayName},
+                                       {u"sfDifferentiator", v.differentiator},
+                                       {u"sfAddress1", v.add1},
+                                       {u"sfAddress2", v.add2},
+                                       {u"sfAddress3", v.add3},
+                                       {u"sfTown", v.town},
+                                       {u"sfCounty", v.county},
+                                       {u"sfPostcode", v.postcode},
+                                       {u"sfCRef", *cref},
+                                       {u"sfMain", v.main},
+                                       {u"sfType", v.type},
+                                       {u"sfValidator", Posted(req, "AddValidate")},
+                                       {u"sfComments", v.comments}})
+                                .value.ToLong();
+      const Text error = LastError(*a);
+      if (result == -1) return SendForm(res, connection, req, *person, v, MessageList(error, u"|"));
+      // A trapped failure leaves the result at 0 with its description in LastError.
+      if (!error.empty())
+        return SendForm(res, connection, req, *person, v, MessageList(error, u"<br>"));
+      res.set_redirect((result > 0 ? "/?saved=" : "/?unchanged=") + std::to_string(*sysRef), 303);
+    });
+  });
+}
+
+}  // namespace vexlan256::site

@@ -1,0 +1,39 @@
+// What the sample site's pages read from the database for themselves: the people to
+// list and the address a form starts from. Reads go through the library's database
+// interface; every write goes through the `address` class.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "vexlan256/text.hpp"
+
+namespace vexlan256::site {
+
+// A person's current main address: the link (ind_loc_ref, 0 when there is none) and
+// the values the address form shows.
+struct PersonAddress {
+  std::int32_t linkRef = 0;
+  std::int32_t type = 0;
+  std::int32_t countryRef = 0;
+  Text main = u"Y";
+  Text differentiator, displayName, add1, add2, add3, town, county, postcode, comments;
+};
+
+struct Person {
+  std::int32_t ref = 0;
+  Text title, forenames, surname;
+  PersonAddress address;
+
+  Text Name() const;
+};
+
+// Every person, in surname order, with the main address.
+std::vector<Person> People(const Text& connection);
+std::optional<Person> FindPerson(const Text& connection, std::int32_t ref);
+
+// The address types the form offers: lookup references separated by commas.
+Text AddressTypeList(const Text& connection);
+
+}  // namespace vexlan256::site
