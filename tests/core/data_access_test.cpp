@@ -48,16 +48,20 @@ TEST_F(DataAccess, LookupValueAndLookupText) {
     EXPECT_EQ(t.text(), r.text);
   }
   // The absent row and a count of 0 both compare equal to the number 0.
-  EXPECT_TRUE(LookupValue(u"SELECT count(*) FROM location WHERE town = 'x'") == Variant(std::int32_t{0}));
-  EXPECT_TRUE(LookupValue(u"SELECT town FROM location WHERE town = 'x'") == Variant(std::int32_t{0}));
+  EXPECT_TRUE(LookupValue(u"SELECT count(*) FROM location WHERE town = 'x'") ==
+              Variant(std::int32_t{0}));
+  EXPECT_TRUE(LookupValue(u"SELECT town FROM location WHERE town = 'x'") ==
+              Variant(std::int32_t{0}));
 }
 
 TEST_F(DataAccess, InsertAndGetIdCatchesStatementFailuresOnly) {
   const Variant id = InsertAndGetId(u"INSERT INTO location (town) VALUES ('Whitby')");
   EXPECT_EQ(id.ToLong(), 5);
   EXPECT_TRUE(IsFalse(InsertAndGetId(u"INSERT INTO location (no_column) VALUES (1)")));
-  EXPECT_TRUE(IsFalse(InsertAndGetId(u"INSERT INTO location (location_ref) VALUES (1)")));  // duplicate key
-  ThreadSettings::Current().ConnectionString = u"Driver=SQLite;Database=/tmp/vexlan256-missing/x.db";
+  EXPECT_TRUE(
+      IsFalse(InsertAndGetId(u"INSERT INTO location (location_ref) VALUES (1)")));  // duplicate key
+  ThreadSettings::Current().ConnectionString =
+      u"Driver=SQLite;Database=/tmp/vexlan256-missing/x.db";
   EXPECT_THROW(InsertAndGetId(u"INSERT INTO location (town) VALUES ('x')"), Error);
 }
 
@@ -71,8 +75,10 @@ TEST_F(DataAccess, ConnectionStringArgumentStaysForLaterCalls) {
 }
 
 TEST_F(DataAccess, WebConfigKinds) {
-  Exec(u"INSERT INTO web_config (global_config, setting) VALUES ('tNum', '12'), ('tDate', '2026-12-23'), "
-       u"('tBad', 'Y'), ('tEmpty', '')");
+  Exec(
+      u"INSERT INTO web_config (global_config, setting) VALUES ('tNum', '12'), ('tDate', "
+      u"'2026-12-23'), "
+      u"('tBad', 'Y'), ('tEmpty', '')");
   EXPECT_EQ(GetWebConfig(u"globalNewUpdate", 1).type(), VarType::Integer);
   EXPECT_EQ(GetWebConfig(u"globalNewUpdate", 1).ToLong(), 3);
   EXPECT_EQ(GetWebConfig(u"missing", 1).ToLong(), 0);
@@ -102,7 +108,9 @@ TEST_F(DataAccess, WebTextLookupOrder) {
   EXPECT_EQ(GetWebText(u"General", u"Email", u"Email:").ToText(), u"E-mail:");
   EXPECT_EQ(GetWebText(u"General", u"Add2", u"Address 2:").ToText(), u"");  // [/BLANK]
   EXPECT_EQ(GetWebText(u"General", u"NoSuchLabel", u"Default:").ToText(), u"Default:");
-  Exec(u"INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES ('General', 'Empty', 1, '')");
+  Exec(
+      u"INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES ('General', "
+      u"'Empty', 1, '')");
   EXPECT_EQ(GetWebText(u"General", u"Empty", u"D").ToText(), u"D");
   ts.TextID = 2;
   EXPECT_EQ(GetWebText(u"General", u"Email", u"Email:").ToText(), u"Courriel :");
@@ -127,12 +135,14 @@ TEST_F(DataAccess, LabelAdministrationMarksAndAddsLabels) {
   Exec(u"UPDATE web_config SET setting = 'false' WHERE global_config = 'globalLabelsMyIPOnly'");
   EXPECT_EQ(GetWebText(u"General", u"O'Neill", u"Name:").ToText(), u"(General/O'Neill)Name:");
   EXPECT_EQ(GetWebText(u"General", u"O'Neill", u"Name:").ToText(), u"(General/O'Neill)Name:");
-  EXPECT_EQ(Scalar(u"SELECT count(*) FROM web_text WHERE web_text_label = 'O''Neill' AND text_id = 1 AND web_text "
+  EXPECT_EQ(Scalar(u"SELECT count(*) FROM web_text WHERE web_text_label = 'O''Neill' AND text_id = "
+                   u"1 AND web_text "
                    u"IS NULL")
                 .ToLong(),
             1);
   EXPECT_EQ(GetWebText(u"General", u"MainAddress", u"x").ToText(),
-            u"(General/MainAddress)Main address for <i>(var1)</i><u>[/VAR1]</u><br><b><i> VAR1 available</i></b>");
+            u"(General/MainAddress)Main address for <i>(var1)</i><u>[/VAR1]</u><br><b><i> VAR1 "
+            u"available</i></b>");
   // Only for one caller address: trailing spaces of the caller's address do not matter.
   Exec(u"UPDATE web_config SET setting = 'true' WHERE global_config = 'globalLabelsMyIPOnly'");
   ts.RemoteHostIP = u"127.0.0.1  ";

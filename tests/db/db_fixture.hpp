@@ -33,7 +33,8 @@ class TempDatabase {
 
  private:
   void Remove() {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path_ + suffix).c_str());
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      std::remove((path_ + suffix).c_str());
   }
   std::string path_;
   Text connection_string_;

@@ -25,7 +25,9 @@ TEST_F(Engine, DialectExpressionsGiveSqlServerResults) {
       // + joins texts, adds numbers, and a null makes the whole null.
       {u"SELECT 'a' + 'b' + 'c'", u"abc"},
       {u"SELECT 1 + 2 * 3", u"7"},
-      {u"SELECT isNull(std_code,'') + '|' + isNull(extension,'') FROM telephone WHERE telephone_ref = 1", u"0113|"},
+      {u"SELECT isNull(std_code,'') + '|' + isNull(extension,'') FROM telephone WHERE "
+       u"telephone_ref = 1",
+       u"0113|"},
       {u"SELECT isNull(NULL + 'x', 'null')", u"null"},
       {u"SELECT '5' + 1", u"6"},
       {u"SELECT surname + ', ' + title FROM individual WHERE individual_ref = 2", u"O'Connor, Mr"},
@@ -44,11 +46,14 @@ TEST_F(Engine, DialectExpressionsGiveSqlServerResults) {
       {u"SELECT count(*) FROM lookup WHERE valid_to >= GETDATE()", u"0"},
       {u"SELECT count(*) FROM lookup WHERE valid_to < getDate()", u"1"},
       {u"SELECT TOP 1 surname FROM individual ORDER BY surname DESC", u"Raman"},
-      {u"SELECT data_type FROM information_schema.columns WHERE table_name = 'contact' AND column_name = 'valid_to'",
+      {u"SELECT data_type FROM information_schema.columns WHERE table_name = 'contact' AND "
+       u"column_name = 'valid_to'",
        u"datetime"},
-      {u"SELECT data_type FROM INFORMATION_SCHEMA.COLUMNS WHERE table_name = 'Individual' AND column_name = 'SURNAME'",
+      {u"SELECT data_type FROM INFORMATION_SCHEMA.COLUMNS WHERE table_name = 'Individual' AND "
+       u"column_name = 'SURNAME'",
        u"varchar"},
-      {u"SELECT data_type FROM information_schema.columns WHERE table_name = 'member' AND column_name = 'member_ref'",
+      {u"SELECT data_type FROM information_schema.columns WHERE table_name = 'member' AND "
+       u"column_name = 'member_ref'",
        u"int"},
       {u"SELECT len('ab  ') + 0", u"2"},
       {u"SELECT left('abcdef', 2) + right('abcdef', 2)", u"abef"},
@@ -89,23 +94,28 @@ TEST_F(Engine, DatesComeBackAsDatesAndAcceptSqlServerForms) {
 TEST_F(Engine, BatchGivesItsRowReturningStatementAndScopeIdentity) {
   auto c = db::Open(db_.cs());
   auto rows = c->Open(
-      u"SET NOCOUNT ON\r\nINSERT INTO location (town) VALUES ('Ripon')\r\nSELECT SCOPE_IDENTITY() as IDENT");
+      u"SET NOCOUNT ON\r\nINSERT INTO location (town) VALUES ('Ripon')\r\nSELECT SCOPE_IDENTITY() "
+      u"as IDENT");
   ASSERT_FALSE(rows->Eof());
   const Variant id = rows->Field(u"ident");
   EXPECT_EQ(id.ToLong(), 5);
   // SCOPE_IDENTITY belongs to one batch: a new batch without an insert sees null.
   EXPECT_TRUE(c->Open(u"SELECT SCOPE_IDENTITY() AS IDENT")->Field(0).IsNull());
   // Statements on separate lines without semicolons, the UPDATE's SET not taken for a statement.
-  c->Open(u"UPDATE location SET town = 'York'\r\nWHERE location_ref = 5\nUPDATE location SET county = 'N Yorks' WHERE "
-          u"location_ref = 5");
-  EXPECT_EQ(Str(c->Open(u"SELECT town + '/' + county FROM location WHERE location_ref = 5")->Field(0)),
-            u"York/N Yorks");
+  c->Open(
+      u"UPDATE location SET town = 'York'\r\nWHERE location_ref = 5\nUPDATE location SET county = "
+      u"'N Yorks' WHERE "
+      u"location_ref = 5");
+  EXPECT_EQ(
+      Str(c->Open(u"SELECT town + '/' + county FROM location WHERE location_ref = 5")->Field(0)),
+      u"York/N Yorks");
   c->Close();
 }
 
 TEST_F(Engine, RowSetsByNameAndCursor) {
   auto c = db::Open(db_.cs());
-  auto rows = c->Open(u"SELECT individual_ref, surname FROM individual ORDER BY individual_ref", db::Cursor::Static);
+  auto rows = c->Open(u"SELECT individual_ref, surname FROM individual ORDER BY individual_ref",
+                      db::Cursor::Static);
   EXPECT_EQ(rows->RowCount(), 3);
   EXPECT_EQ(rows->FieldCount(), 2);
   EXPECT_EQ(rows->Field(u"SURNAME").ToText(), u"Hollis");
@@ -140,7 +150,8 @@ TEST_F(Engine, FailuresNameTheirCauseAndLeaveNothingHalfDone) {
       {u"EXEC usp_updateReport 1", db::sqlite::engine_err::Unsupported, "EXEC"},
       {u"SET ROWCOUNT 10", db::sqlite::engine_err::Unsupported, "ROWCOUNT"},
       {u"SELECT * INTO copy FROM individual", db::sqlite::engine_err::Unsupported, "INTO"},
-      {u"SELECT surname FROM individual WHERE individual_ref IN (SELECT TOP 1 individual_ref FROM member)",
+      {u"SELECT surname FROM individual WHERE individual_ref IN (SELECT TOP 1 individual_ref FROM "
+       u"member)",
        db::sqlite::engine_err::Unsupported, "TOP"},
       {u"SELECT @@SPID", db::sqlite::engine_err::Unsupported, "@@SPID"},
       {u"SELECT 'a' + 1", 245, "'a'"},
@@ -159,7 +170,8 @@ TEST_F(Engine, FailuresNameTheirCauseAndLeaveNothingHalfDone) {
     }
   }
   // One statement is atomic: a failing row leaves the other rows of the statement undone.
-  EXPECT_THROW(Exec(u"UPDATE location SET town = 'X' + convert(varchar, location_ref) + (CASE WHEN location_ref = 3 "
+  EXPECT_THROW(Exec(u"UPDATE location SET town = 'X' + convert(varchar, location_ref) + (CASE WHEN "
+                    u"location_ref = 3 "
                     u"THEN 'bad' + 1 ELSE '' END)"),
                Error);
   EXPECT_EQ(Str(Scalar(u"SELECT count(*) FROM location WHERE town LIKE 'X%'")), u"0");
@@ -179,7 +191,8 @@ TEST(EngineOpen, MissingLockedAndForeignFilesAreErrors) {
   EXPECT_NE(::access(absent.c_str(), F_OK), 0) << "a data call created the file";
 
   const std::string junk = "/tmp/vexlan256-junk.db";
-  std::ofstream(junk) << "this is no database, just text long enough to have a header.............................";
+  std::ofstream(junk)
+      << "this is no database, just text long enough to have a header.............................";
   EXPECT_THROW(db::Open(u"Driver=SQLite;Database=" + FromUtf8(junk)), Error);
   std::remove(junk.c_str());
   EXPECT_THROW(db::Open(u""), Error);
@@ -203,10 +216,14 @@ TEST_F(Engine, StoredProceduresBindByNameAndReturnValues) {
   auto c = db::Open(db_.cs());
   db::Command insert(c, u"usp_insertNewPageInstance");
   insert.Append({u"ReturnID", db::ParamType::Integer, db::ParamDirection::ReturnValue, Variant()});
-  insert.Append({u"ReportRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(std::int32_t{1})});
-  insert.Append({u"PageName", db::ParamType::Text, db::ParamDirection::Input, Variant(u"Ripon members")});
-  insert.Append({u"PageReportRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(std::int32_t{3})});
-  insert.Append({u"ContextUser", db::ParamType::Text, db::ParamDirection::Input, Variant(u"o'neill")});
+  insert.Append(
+      {u"ReportRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(std::int32_t{1})});
+  insert.Append(
+      {u"PageName", db::ParamType::Text, db::ParamDirection::Input, Variant(u"Ripon members")});
+  insert.Append({u"PageReportRef", db::ParamType::Integer, db::ParamDirection::Input,
+                 Variant(std::int32_t{3})});
+  insert.Append(
+      {u"ContextUser", db::ParamType::Text, db::ParamDirection::Input, Variant(u"o'neill")});
   insert.Execute();
   const std::int32_t id = insert.Value(u"returnid").ToLong();
   EXPECT_EQ(id, 3);
@@ -219,24 +236,32 @@ TEST_F(Engine, StoredProceduresBindByNameAndReturnValues) {
   EXPECT_EQ(rows->Field(u"PageReportStatus").ToLong(), 1);
 
   db::Command next(c, u"usp_getnextPageInstanceRefFromReportRef");
-  next.Append({u"ReportRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(std::int32_t{1})});
+  next.Append(
+      {u"ReportRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(std::int32_t{1})});
   EXPECT_EQ(next.Execute()->Field(u"maxPageReport_Ref").ToLong(), 3);
 
   // Truth values arrive as bit columns and come back as truth values.
   db::Command param(c, u"usp_insertNewReportParameter");
-  param.Append({u"ReturnParamID", db::ParamType::Integer, db::ParamDirection::ReturnValue, Variant()});
-  const Variant values[] = {Variant(u"Town"), Variant(u"Ripon"), Variant(u"Town"), Variant(true),
-                            Variant(std::int32_t{1}), Variant(u"admin"), Variant(false)};
-  const char16_t* names[] = {u"ParameterName", u"ParameterValue", u"ParameterPrompt", u"ParameterUserDefined",
-                             u"ParameterValueType", u"ParameterContextRef", u"ParameterPublic"};
-  const db::ParamType types[] = {db::ParamType::Text, db::ParamType::Text, db::ParamType::Text, db::ParamType::Boolean,
-                                 db::ParamType::Integer, db::ParamType::Text, db::ParamType::Boolean};
-  for (int i = 0; i < 7; ++i) param.Append({names[i], types[i], db::ParamDirection::Input, values[i]});
+  param.Append(
+      {u"ReturnParamID", db::ParamType::Integer, db::ParamDirection::ReturnValue, Variant()});
+  const Variant values[] = {Variant(u"Town"), Variant(u"Ripon"),        Variant(u"Town"),
+                            Variant(true),    Variant(std::int32_t{1}), Variant(u"admin"),
+                            Variant(false)};
+  const char16_t* names[] = {u"ParameterName",        u"ParameterValue",     u"ParameterPrompt",
+                             u"ParameterUserDefined", u"ParameterValueType", u"ParameterContextRef",
+                             u"ParameterPublic"};
+  const db::ParamType types[] = {
+      db::ParamType::Text,    db::ParamType::Text, db::ParamType::Text,   db::ParamType::Boolean,
+      db::ParamType::Integer, db::ParamType::Text, db::ParamType::Boolean};
+  for (int i = 0; i < 7; ++i)
+    param.Append({names[i], types[i], db::ParamDirection::Input, values[i]});
   param.Execute();
   const Variant pid = param.Value(u"ReturnParamID");
   db::Command xref(c, u"usp_updateXrefReportParamTable");
-  xref.Append({u"ReportPageInstanceRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(id)});
-  xref.Append({u"ReportParameterDefRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(std::int32_t{1})});
+  xref.Append(
+      {u"ReportPageInstanceRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(id)});
+  xref.Append({u"ReportParameterDefRef", db::ParamType::Integer, db::ParamDirection::Input,
+               Variant(std::int32_t{1})});
   xref.Append({u"ReportParameterRef", db::ParamType::Integer, db::ParamDirection::Input, pid});
   xref.Append({u"UserContext", db::ParamType::Text, db::ParamDirection::Input, Variant(u"admin")});
   xref.Execute();
@@ -259,7 +284,8 @@ TEST_F(Engine, StoredProceduresBindByNameAndReturnValues) {
     EXPECT_EQ(e.number, 2812);
   }
   db::Command few(c, u"usp_updateReport");
-  few.Append({u"ReportRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(std::int32_t{1})});
+  few.Append(
+      {u"ReportRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(std::int32_t{1})});
   try {
     few.Execute();
     ADD_FAILURE();
@@ -270,13 +296,16 @@ TEST_F(Engine, StoredProceduresBindByNameAndReturnValues) {
 }
 
 TEST_F(Engine, ProcedureBodiesWithVariablesAndBranches) {
-  Exec(u"CREATE PROCEDURE usp_classify @n int, @label varchar(20) = 'none'\r\nAS\r\nBEGIN\r\n"
-       u"  DECLARE @r int = 0\r\n  IF @n > 10\r\n    BEGIN\r\n      SET @r = 2\r\n    END\r\n"
-       u"  ELSE IF @n > 0 SET @r = 1\r\n  SELECT @label + ':' + convert(varchar, @r) AS result\r\n  RETURN @r\r\nEND");
+  Exec(
+      u"CREATE PROCEDURE usp_classify @n int, @label varchar(20) = 'none'\r\nAS\r\nBEGIN\r\n"
+      u"  DECLARE @r int = 0\r\n  IF @n > 10\r\n    BEGIN\r\n      SET @r = 2\r\n    END\r\n"
+      u"  ELSE IF @n > 0 SET @r = 1\r\n  SELECT @label + ':' + convert(varchar, @r) AS result\r\n  "
+      u"RETURN @r\r\nEND");
   auto c = db::Open(db_.cs());
   for (auto [n, expect] : {std::pair{20, u"none:2"}, {5, u"none:1"}, {-1, u"none:0"}}) {
-    std::vector<db::Parameter> ps = {{u"rv", db::ParamType::Integer, db::ParamDirection::ReturnValue, {}},
-                                     {u"n", db::ParamType::Integer, db::ParamDirection::Input, Variant(n)}};
+    std::vector<db::Parameter> ps = {
+        {u"rv", db::ParamType::Integer, db::ParamDirection::ReturnValue, {}},
+        {u"n", db::ParamType::Integer, db::ParamDirection::Input, Variant(n)}};
     auto rows = c->Call(u"usp_classify", ps);
     EXPECT_EQ(rows->Field(u"result").ToText(), expect);
     EXPECT_EQ(ps[0].value.ToLong(), n > 10 ? 2 : n > 0 ? 1 : 0);
@@ -304,9 +333,11 @@ TEST_F(Engine, PoolReturnsConnectionsThatBehaveFresh) {
 }
 
 TEST(Translator, SplitsScriptsAtGoAndStatementsAtKeywords) {
-  EXPECT_EQ(db::sqlite::SplitScript("CREATE TABLE a (x int)\nGO\n  go  \nSELECT 1\r\nGO\r\n").size(), 2u);
+  EXPECT_EQ(
+      db::sqlite::SplitScript("CREATE TABLE a (x int)\nGO\n  go  \nSELECT 1\r\nGO\r\n").size(), 2u);
   auto st = db::sqlite::TranslateBatch(
-      "SET NOCOUNT ON\nINSERT INTO t (a) SELECT b FROM u\nUPDATE t SET a = 1\nSELECT 1 UNION SELECT 2; SELECT 3");
+      "SET NOCOUNT ON\nINSERT INTO t (a) SELECT b FROM u\nUPDATE t SET a = 1\nSELECT 1 UNION "
+      "SELECT 2; SELECT 3");
   ASSERT_EQ(st.size(), 5u);
   EXPECT_EQ(st[0].kind, db::sqlite::Statement::Kind::Nothing);
   EXPECT_TRUE(st[1].isInsert);

@@ -17,12 +17,13 @@ class Odbc : public ::testing::Test {
     std::remove(path_.c_str());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE person (id INTEGER PRIMARY KEY, name VARCHAR(50), born DATE, score "
-                           "DOUBLE, note TEXT);"
-                           "INSERT INTO person VALUES (1, 'Zoë O''Brien', '1970-05-06', 1.5, NULL);"
-                           "INSERT INTO person VALUES (2, 'Ann', NULL, NULL, 'x');",
-                           nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(
+                  db,
+                  "CREATE TABLE person (id INTEGER PRIMARY KEY, name VARCHAR(50), born DATE, score "
+                  "DOUBLE, note TEXT);"
+                  "INSERT INTO person VALUES (1, 'Zoë O''Brien', '1970-05-06', 1.5, NULL);"
+                  "INSERT INTO person VALUES (2, 'Ann', NULL, NULL, 'x');",
+                  nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     cs_ = u"Driver=SQLite3;Database=" + FromUtf8(path_);
@@ -37,7 +38,8 @@ class Odbc : public ::testing::Test {
 
 TEST_F(Odbc, ReadsFieldsByPositionAndNameWithNulls) {
   auto c = Open(cs_);
-  auto rows = c->Open(u"SELECT id, name, born, score, note FROM person ORDER BY id", Cursor::Static);
+  auto rows =
+      c->Open(u"SELECT id, name, born, score, note FROM person ORDER BY id", Cursor::Static);
   EXPECT_EQ(rows->RowCount(), 2);
   EXPECT_EQ(rows->FieldCount(), 5);
   EXPECT_EQ(rows->Field(0).ToLong(), 1);
@@ -67,8 +69,9 @@ TEST_F(Odbc, ErrorsCarryTheDriversNumberAndSource) {
     EXPECT_NE(e.source, u"");
   }
   // The driver has no stored procedures: the call escape fails cleanly.
-  std::vector<Parameter> ps = {{u"r", ParamType::Integer, ParamDirection::ReturnValue, {}},
-                               {u"a", ParamType::Integer, ParamDirection::Input, Variant(std::int32_t{1})}};
+  std::vector<Parameter> ps = {
+      {u"r", ParamType::Integer, ParamDirection::ReturnValue, {}},
+      {u"a", ParamType::Integer, ParamDirection::Input, Variant(std::int32_t{1})}};
   EXPECT_THROW(c->Call(u"usp_x", ps), Error);
   c->Close();
   EXPECT_THROW(Open(u"Driver=NoSuchDriver;Database=x"), Error);
@@ -76,10 +79,11 @@ TEST_F(Odbc, ErrorsCarryTheDriversNumberAndSource) {
 
 TEST(OdbcStrings, OleDbAndWindowsDriverNamesMapToOdbcKeys) {
   ::setenv("VEXLAN256_SQLSERVER_DRIVER", "FreeTDS", 1);
-  EXPECT_EQ(ToOdbcConnectionString(
-                u"Provider=SQLOLEDB.1;Data Source=db1;Initial Catalog=members;User ID=web;Password=p;w;"
-                u"Persist Security Info=False"),
-            u"Driver=FreeTDS;Server=db1;Database=members;UID=web;PWD=p;");
+  EXPECT_EQ(
+      ToOdbcConnectionString(
+          u"Provider=SQLOLEDB.1;Data Source=db1;Initial Catalog=members;User ID=web;Password=p;w;"
+          u"Persist Security Info=False"),
+      u"Driver=FreeTDS;Server=db1;Database=members;UID=web;PWD=p;");
   EXPECT_EQ(ToOdbcConnectionString(u"Provider=SQLOLEDB;Data Source=db1;Integrated Security=SSPI"),
             u"Driver=FreeTDS;Server=db1;Trusted_Connection=yes;");
   EXPECT_EQ(ToOdbcConnectionString(u"Driver={SQL Server};Server=db1;Database=m;Password={a;b}"),
