@@ -10,10 +10,469 @@
 namespace vexlan256 {
 
 // ---- argument structs of the long members (forms) ----
-// (declared by the form builders; see "Contact forms" below)
+// Each lists the member's arguments in the interface's order; the initialisers are the
+// meanings of omitted arguments. Members write back into the fields their contracts name.
+
+// BuildAddress; writes back sfCountryRef when it supplies the default country.
+struct BuildAddressArgs {
+  std::int16_t detailsbitwise = 0;
+  std::int16_t mandatorybitwise = 0;
+  Text sfDisplayName = {};
+  Text sfDifferentiator = {};
+  Text sfAdd1 = {};
+  Text sfAdd2 = {};
+  Text sfAdd3 = {};
+  Text sfTown = {};
+  Text sfCounty = {};
+  Text sfPostcode = {};
+  Text sfCountry = {};
+  Text sfCountryRef = {};
+  std::int32_t sfDefaultAddrssType = 0;
+  Text sfAddressTypeList = {};
+  Text sfMain = u"Y";
+  bool sfShowMain = true;
+  Text sfEntityType = {};
+  std::int32_t sfSysRef = 0;
+  std::int32_t sfLocRef = 0;
+  Text sfPafPrefix = {};
+  Text sfComments = {};
+  Text connectionString = {};
+};
+
+// AddressDropDownList; changes nothing.
+struct AddressDropDownListArgs {
+  Text AddressTypes = {};
+  std::int32_t DefaultID = 0;
+  Text SelectID = u"LocType";
+  bool ContainsBoolean = false;
+  Text ContainsLookupType = {};
+  Text connectionString = {};
+};
+
+// BuildEmail; changes nothing.
+struct BuildEmailArgs {
+  Text sfEmail = {};
+  bool Main = false;
+  bool readOnly = false;
+  std::int32_t sfEmailType = 0;
+  Text sfEmailTypeList = {};
+  bool NoMain = false;
+  bool sfContainsBoolean = false;
+  Text sfContainsLookupType = {};
+  Text connectionString = {};
+};
+
+// BuildUser; writes back readOnly (normalised) and sSalutation (when computed).
+struct BuildUserArgs {
+  std::int16_t detailsbitwise = 0;
+  std::int16_t mandatorybitwise = 0;
+  bool IsUpdate = false;
+  Text readOnly = {};
+  Text sfTitle = {};
+  Text sfForename = {};
+  Text sfSurname = {};
+  Text sfDOB = {};
+  Text sfGender = {};
+  Text sfEmail = {};
+  Text sfTelSTD = {};
+  Text sfTelNo = {};
+  Text sfTelExt = {};
+  Text sfFaxSTD = {};
+  Text sfFaxNo = {};
+  Text sfFaxExt = {};
+  std::int16_t readonlybitwise = 0;
+  bool Override = false;
+  std::int32_t sfEmailType = 0;
+  Text sfEmailTypeList = {};
+  std::int32_t sfTelephoneType = 0;
+  Text sfTelephoneTypeList = {};
+  std::int32_t sfFaxType = 0;
+  Text sfFaxTypeList = {};
+  Text sfNINumber = {};
+  bool sfCustom = false;
+  Text connectionString = {};
+  Text sSalutation = {};
+  Text sHonours = {};
+  std::int16_t iAlternateMandBitwise = 0;
+  std::int16_t iAlternateViewBitwise = 0;
+  std::int16_t iAlternateROBitwise = 0;
+  std::int16_t iEditableIfEmptybitwise = 0;
+  bool IsPortal = false;
+};
+
+// BuildCompany; writes back readOnly (normalised).
+struct BuildCompanyArgs {
+  std::int16_t detailsbitwise = 0;
+  std::int16_t mandatorybitwise = 0;
+  bool IsUpdate = false;
+  Text readOnly = {};
+  Text sfCompanyName = {};
+  Text sfEmail = {};
+  Text sfTelSTD = {};
+  Text sfTelNo = {};
+  Text sfTelExt = {};
+  Text sfFaxSTD = {};
+  Text sfFaxNo = {};
+  Text sfFaxExt = {};
+  std::int16_t readonlybitwise = 0;
+  bool Override = false;
+  std::int32_t sfEmailType = 0;
+  Text sfEmailTypeList = {};
+  std::int32_t sfTelephoneType = 0;
+  Text sfTelephoneTypeList = {};
+  std::int32_t sfFaxType = 0;
+  Text sfFaxTypeList = {};
+  bool sfCustom = false;
+  Text sfParentName = {};
+  std::int32_t ParentRef = 0;
+  Text sfOrgType = {};
+  Text sfOrgTypeList = {};
+  std::int32_t sfOrgTypeRef = 0;
+  Text sfOrgSts = {};
+  Text sfOrgStsList = {};
+  std::int32_t sfOrgStsRef = 0;
+  Text connectionString = {};
+  std::int32_t showParent = 0;
+  std::int32_t iHeadCount = 0;
+};
+
+// BuildGrabDetails; changes nothing.
+struct BuildGrabDetailsArgs {
+  std::int16_t detailsbitwise = 0;
+  std::int16_t emptybitwise = 0;
+  Text sfTitle = {};
+  Text sfForename = {};
+  Text sfSurname = {};
+  Text sfDOB = {};
+  Text sfGender = {};
+  Text sfEmail = {};
+  Text sfTelSTD = {};
+  Text sfTelNo = {};
+  Text sfTelExt = {};
+  Text sfFaxSTD = {};
+  Text sfFaxNo = {};
+  Text sfFaxExt = {};
+  Text sfNINumber = {};
+  std::int32_t sfEmailType = 0;
+  Text sfEmailTypeList = {};
+  std::int32_t sfTelephoneType = 0;
+  Text sfTelephoneTypeList = {};
+  std::int32_t sfFaxType = 0;
+  Text sfFaxTypeList = {};
+  Text connectionString = {};
+  Text sfSalutation = {};
+  Text sfHonours = {};
+  std::int16_t detailsbitwise1 = 0;
+  std::int16_t emptybitwise1 = 0;
+};
+
+// BuildTelephone; changes nothing.
+struct BuildTelephoneArgs {
+  std::int32_t TelephoneRef = 0;
+  bool IsNew = false;
+  std::int32_t AddType = 0;
+  Text IsMain = {};
+  Text sfEmailTypeList = {};
+  Text connectionString = {};
+  Text HTMLNameDifferentiator = {};
+  bool mainTurnOffTickBoxOption = false;
+};
 
 // ---- argument structs of the long members (records) ----
-// (declared by the record members; see "Contact records" below)
+// Declared in the members' argument order; defaults are those of omitted arguments.
+// The members write back into the fields their documentation names.
+
+struct AddIndividualArgs {
+  Text Title{};
+  Text Forenames{};  // written back: its first word only
+  Text Surname{};
+  Text Gender{};  // written back when derived from the title
+  Text DateOfBirth{};
+  Text Honours{};
+  std::int32_t Status = 0;
+  Text Comments{};
+  Text PreviousSurname{};
+  Text Overseas{};
+  Text ExlcudeDirectMailing{};
+  std::int32_t IndividualType = 0;
+  Text NINumber{};
+  Text ConectionString{};
+  Text Salutation{};
+};
+
+struct AddOrganisationArgs {
+  Text CompanyName{};
+  Text TradingName{};
+  Text labelname{};
+  std::int32_t OrganisationType = 0;
+  std::int32_t OrganisationStatus = 0;
+  Text Comments{};
+  Text Overseas{};
+  Text HeadOffice{};
+  Text ExcludeDirectM{};
+  Text connectionString{};
+};
+
+struct AddContactArgs {
+  std::int32_t organisationRef = 0;
+  std::int32_t individualRef = 0;
+  Text DisplayName{};  // written back when filled from the person's label name
+  Text JobTitle{};
+  std::int32_t ContactStatus = 0;
+  std::int32_t ContactType = 0;
+  Text ValidFrom{};
+  Text ValidTo{};
+  Text MainContact{};       // written back: "Y" for an organisation's first main contact
+  Text MainOrganisation{};  // written back: "Y" for a person's first main organisation
+  Text ExcludeDirectM{};
+  std::int16_t Rank = 0;
+  Text connectionString{};
+};
+
+// Insert members: Display, Country and Main (the SQL literal written) are written
+// back, EditLink becomes 1 when not 0, IsInvoiceAddress true when the member
+// account had no invoice address.
+struct InsertIndividualAddressArgs {
+  std::int32_t individualRef = 0;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
+  std::int32_t CountryRef = 0;
+  std::int32_t AddressType = 0;
+  std::int32_t Region1 = 0;
+  std::int16_t Region2 = 0;
+  Text Main{};
+  std::uint8_t EditLink = 0;
+  bool IsInvoiceAddress = false;
+  Text Comments{};
+  Text connectionString{};
+};
+
+struct InsertContactAddressArgs {
+  std::int32_t contactRef = 0;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
+  std::int32_t CountryRef = 0;
+  std::int32_t AddressType = 0;
+  std::int32_t Region1 = 0;
+  std::int16_t Region2 = 0;
+  Text Main{};
+  std::uint8_t EditLink = 0;
+  Text Comments{};
+  Text connectionString{};
+};
+
+struct InsertOrganisationAddressArgs {
+  std::int32_t organisationRef = 0;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
+  std::int32_t CountryRef = 0;
+  std::int32_t AddressType = 0;
+  std::int32_t Region1 = 0;
+  std::int16_t Region2 = 0;
+  Text Main{};
+  std::uint8_t EditLink = 0;
+  bool IsInvoiceAddress = false;
+  Text Comments{};
+  Text connectionString{};
+};
+
+// Link members: Main and IsInvoiceAddress are written back as by the inserts.
+struct CreateIndividualLinkAddressArgs {
+  std::int32_t individualRef = 0;
+  std::int32_t LocationRef = 0;
+  std::int32_t AddressType = 0;
+  Text Main{};
+  std::uint8_t EditLink = 0;
+  bool IsInvoiceAddress = false;
+  Text Differentiator{};
+  Text connectionString{};
+};
+
+struct CreateContactLinkAddressArgs {
+  std::int32_t contactRef = 0;
+  std::int32_t LocationRef = 0;
+  std::int32_t AddressType = 0;
+  Text Main{};
+  std::uint8_t EditLink = 0;
+  Text Differentiator{};
+  Text connectionString{};
+};
+
+struct CreateOrganisationLinkAddressArgs {
+  std::int32_t organisationRef = 0;
+  std::int32_t LocationRef = 0;
+  std::int32_t AddressType = 0;
+  Text Main{};
+  std::uint8_t EditLink = 0;
+  bool IsInvoiceAddress = false;
+  Text Differentiator{};
+  Text connectionString{};
+};
+
+// Update members: Display, Country and Main are written back.
+struct UpdateIndividualAddressArgs {
+  std::int32_t LocationRef = 0;
+  std::int32_t IndLocRef = 0;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
+  std::int32_t CountryRef = 0;
+  std::int32_t AddressType = 0;
+  std::int32_t Region1 = 0;
+  std::int16_t Region2 = 0;
+  Text Main{};
+  Text ValidFrom{};
+  Text ValidTo{};
+  bool IsInvoiceAddress = false;
+  Text Comments{};
+  Text connectionString{};
+};
+
+struct UpdateOrganisationAddressArgs {
+  std::int32_t LocationRef = 0;
+  std::int32_t OrgLocRef = 0;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
+  std::int32_t CountryRef = 0;
+  std::int32_t AddressType = 0;
+  std::int32_t Region1 = 0;
+  std::int16_t Region2 = 0;
+  Text Main{};
+  Text ValidFrom{};
+  Text ValidTo{};
+  bool IsInvoiceAddress = false;
+  Text Comments{};
+  Text connectionString{};
+};
+
+struct UpdateContactAddressArgs {
+  std::int32_t ContLocRef = 0;
+  Text Display{};
+  Text Differentiator{};
+  Text Address1{};
+  Text Address2{};
+  Text Address3{};
+  Text Town{};
+  Text County{};
+  Text Postcode{};
+  Text Country{};
+  std::int32_t CountryRef = 0;
+  std::int32_t AddressType = 0;
+  std::int32_t Region1 = 0;
+  std::int16_t Region2 = 0;
+  Text Main{};
+  Text ValidFrom{};
+  Text ValidTo{};
+  Text Comments{};
+  Text connectionString{};
+};
+
+// sfEntLocRef is written back (the new link after a new address), and so are what
+// the insert and update members write back (sfDisplayName, sfCountry, sfMain,
+// sfInvoiceAddress).
+struct AmmendLocationArgs {
+  Text sfEntityType{};
+  std::int32_t sfSysRef = 0;
+  std::int32_t sfEntLocRef = 0;
+  Text sfDisplayName{};
+  Text sfDifferentiator{};
+  Text sfAddress1{};
+  Text sfAddress2{};
+  Text sfAddress3{};
+  Text sfTown{};
+  Text sfCounty{};
+  Text sfPostcode{};
+  Text sfCountry{};
+  std::int32_t sfCRef = 0;
+  Text sfMain = u"N";
+  std::int32_t sfType = 0;
+  Text sfValidator{};
+  bool sfCheckOnly = false;
+  bool sfInvoiceAddress = false;
+  std::int32_t sfLinkToIndRef = 0;
+  std::int32_t sfLinkToOrgRef = 0;
+  std::int32_t sfLinkToContRef = 0;
+  std::int32_t OverrideAction = 0;
+  Text sfComments{};
+  Text connectionString{};
+};
+
+struct InsertTelephoneNumberArgs {
+  std::int32_t TeleType = 0;
+  std::int32_t individualRef = 0;
+  std::int32_t organisationRef = 0;
+  Text STD{};
+  Variant Number = Variant::Missing();  // omitted: nothing is written, the result is "-1"
+  Text Extension{};
+  Text Main{};
+  Text ValidFrom{};
+  Text ValidTo{};
+  Text Comments{};
+  Text connectionString{};
+  std::int32_t contactRef = 0;
+};
+
+// -1 (references, type) and "Blank" (texts) leave a column as it is.
+struct UpdateTelephoneNumberArgs {
+  std::int32_t TelephoneRef = 0;
+  std::int32_t TeleType = 0;
+  std::int32_t individualRef = 0;
+  std::int32_t organisationRef = 0;
+  Text STD{};
+  Text Number{};
+  Text Extension{};
+  Text Main{};
+  Text ValidFrom{};
+  Text ValidTo{};
+  Text Comments{};
+  Text connectionString{};
+};
+
+// ---- argument struct of the name formats ----
+
+// GetKnownAsName writes back Forenames (its first word only).
+struct NameFormatArgs {
+  Text Title{};
+  Text Surname{};
+  Text Forenames{};
+  Text Honour{};
+  Text Initials{};
+  Text connectionString{};
+};
 
 class address : public Dispatchable {
  public:
@@ -33,13 +492,84 @@ class address : public Dispatchable {
   Text LastError;
 
   // ---- Contact records: people, organisations, contacts, addresses, telephones ----
+  // Creation: the new row's identity, or 0 when nothing was inserted.
+  std::int32_t AddIndividual(AddIndividualArgs& a);
+  std::int32_t AddOrganisation(AddOrganisationArgs& a);
+  std::int32_t AddContact(AddContactArgs& a);
+
+  // A new address for an owner: its location_ref (0 when none was inserted).
+  // InsertIndividualAddress traps failures (step form in LastError).
+  std::int32_t InsertIndividualAddress(InsertIndividualAddressArgs& a);
+  std::int32_t InsertContactAddress(InsertContactAddressArgs& a);
+  std::int32_t InsertOrganisationAddress(InsertOrganisationAddressArgs& a);
+  // A link from an owner to an existing address: the new link's reference.
+  std::int32_t CreateIndividualLinkAddress(CreateIndividualLinkAddressArgs& a);
+  std::int32_t CreateContactLinkAddress(CreateContactLinkAddressArgs& a);
+  std::int32_t CreateOrganisationLinkAddress(CreateOrganisationLinkAddressArgs& a);
+
+  // The address and its link rewritten in one batch: the location_ref.
+  // UpdateContactAddress traps failures (number form; "0: " as its success trace).
+  std::int32_t UpdateIndividualAddress(UpdateIndividualAddressArgs& a);
+  std::int32_t UpdateOrganisationAddress(UpdateOrganisationAddressArgs& a);
+  std::int32_t UpdateContactAddress(UpdateContactAddressArgs& a);
+  // Moves the edit right of a shared address to the link NewOwnerRef of the kind
+  // named by EntityType's first letter (O, I, C); false when that link is unknown.
+  // Traps failures (number form).
+  bool ChangeLocationOwner(std::int32_t& LocationRef, std::int32_t& NewOwnerRef, Text& EntityType);
+  // Ends each given link (references greater than 0) as of now.
+  void InvalidateLocation(std::int32_t& sfIndLocRef, std::int32_t& sfOrgLocRef,
+                          std::int32_t& sfContLocRef);
+
+  // Saves a posted address form under the site's update policy: -1 when validation
+  // failed (messages in LastError), 0 when nothing was written, else the owner's link.
+  // Traps failures (description, source and step in LastError).
+  std::int32_t AmmendLocation(AmmendLocationArgs& a);
+
+  // The new telephone_ref as text, "False" when the insert failed, "-1" without Number.
+  Text InsertTelephoneNumber(InsertTelephoneNumberArgs& a);
+  void UpdateTelephoneNumber(UpdateTelephoneNumberArgs& a);
 
   // ---- Contact forms ----
+  // HTML fragments for the host's form table. Each raises what its lookups raise,
+  // except AddressDropDownList and BuildEmail, which trap failures while SysDebug is on
+  // and then return what they had built, with the failure text in LastError.
+
+  // Rows of the address form, with the validation list AddValidate.
+  Variant BuildAddress(BuildAddressArgs& a);
+  Variant BuildAddress(BuildAddressArgs&& a) { return BuildAddress(a); }
+  // A select of lookup values; Empty when no reference matches.
+  Variant AddressDropDownList(AddressDropDownListArgs& a);
+  Variant AddressDropDownList(AddressDropDownListArgs&& a) { return AddressDropDownList(a); }
+  // Two-column rows of one e-mail address.
+  Text BuildEmail(BuildEmailArgs& a);
+  Text BuildEmail(BuildEmailArgs&& a) { return BuildEmail(a); }
+  // Rows of the person form.
+  Variant BuildUser(BuildUserArgs& a);
+  Variant BuildUser(BuildUserArgs&& a) { return BuildUser(a); }
+  // Rows of the company form.
+  Variant BuildCompany(BuildCompanyArgs& a);
+  Variant BuildCompany(BuildCompanyArgs&& a) { return BuildCompany(a); }
+  // Rows of the quick details form (missing details only).
+  Variant BuildGrabDetails(BuildGrabDetailsArgs& a);
+  Variant BuildGrabDetails(BuildGrabDetailsArgs&& a) { return BuildGrabDetails(a); }
+  // A table for one telephone or fax number, read from the database when stored.
+  Variant BuildTelephone(BuildTelephoneArgs& a);
+  Variant BuildTelephone(BuildTelephoneArgs&& a) { return BuildTelephone(a); }
 
   // True until the object first writes the postcode-lookup script include.
   bool IncludePafScript = true;
 
   // ---- Name formats ----
+  // Address line 1, town and COUNTY joined by ", ". Traps failures: all three empty
+  // gives "" and "DisplayAddressName:- 5: ..." in LastError.
+  Text DisplayAddressName(Text& Address1, Text& Town, Text& County);
+  Text GetInitials(Text& sInput);
+  // Names from the site's templates (app_profile, section LabelName).
+  Text GetSalutationName(NameFormatArgs& a);
+  Text GetKnownAsName(NameFormatArgs& a);
+  Text GetLabelName(NameFormatArgs& a);
+  // Shortens sWord to its first word and returns it.
+  Text GetFirstWord(Variant& sWord);
 };
 
 }  // namespace vexlan256

@@ -91,8 +91,9 @@ std::string ToUtf8(TextView in) {
 
 int Cp1252Code(char16_t ch) noexcept {
   if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return ch;
-  for (int i = 0; i < 32; ++i)
-    if (kHigh[i] == ch && ch != 0) return 128 + i;
+  if (ch >= 0x0152 && ch <= 0x2122)
+    for (int i = 0; i < 32; ++i)
+      if (kHigh[i] == ch) return 128 + i;
   // The unassigned codes round-trip through their C1 control characters.
   if (ch == 0x81 || ch == 0x8D || ch == 0x8F || ch == 0x90 || ch == 0x9D) return ch;
   return 63;

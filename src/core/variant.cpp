@@ -41,6 +41,11 @@ const char* TypeName(VarType t) noexcept {
   return "Empty";
 }
 
+namespace {
+constexpr double kMinDate = -657434.0;  // 100-01-01
+constexpr double kMaxDate = 2958466.0;  // 10000-01-01
+}  // namespace
+
 bool Variant::IsNumeric() const noexcept {
   switch (type_) {
     case VarType::Integer:
@@ -203,22 +208,20 @@ bool Variant::ToBoolean() const {
 }
 
 double Variant::ToDate() const {
+  double d;
   switch (type_) {
     case VarType::Date:
       return n_.d;
-    case VarType::String: {
-      double d;
+    case VarType::String:
       if (ParseDate(s_, d)) return d;
-      if (ParseNumber(s_, d)) return d;
-      Raise(err::TypeMismatch);
-    }
-    default: {
-      double d = NumberForArithmetic();
-      // The date range of the host: years 100 to 9999.
-      if (d < -657434.0 || d >= 2958466.0) Raise(err::Overflow);
-      return d;
-    }
+      if (!ParseNumber(s_, d)) Raise(err::TypeMismatch);
+      break;
+    default:
+      d = NumberForArithmetic();
   }
+  // The date range of the host: years 100 to 9999.
+  if (!(d >= kMinDate && d < kMaxDate)) Raise(err::Overflow);
+  return d;
 }
 
 Text Variant::ToText() const {
@@ -395,6 +398,8 @@ double TimeSerial(int hour, int minute, int second) noexcept {
 
 DateParts SplitDate(double serial) noexcept {
   DateParts p{};
+  if (!(serial >= kMinDate)) serial = kMinDate;  // NaN too
+  if (serial >= kMaxDate) serial = kMaxDate - 1;
   double whole = std::trunc(serial);
   double frac = std::fabs(serial - whole);
   auto secs = static_cast<std::int64_t>(std::llround(frac * 86400.0));

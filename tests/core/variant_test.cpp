@@ -65,6 +65,9 @@ TEST(Variant, FailuresCarryTheHostNumbers) {
   EXPECT_EQ(ErrorOf([] { Variant::Null().ToLong(); }), 94);
   EXPECT_EQ(ErrorOf([] { Variant(u"maybe").ToBoolean(); }), 13);
   EXPECT_EQ(ErrorOf([] { Variant(u"31/02/2020").ToDate(); }), 13);
+  // A number far outside the date range overflows instead of wrapping.
+  EXPECT_EQ(ErrorOf([] { Variant(u"9e124").ToDate(); }), 6);
+  EXPECT_EQ(ErrorOf([] { Variant(1e300).ToDate(); }), 6);
 }
 
 TEST(Variant, Booleans) {

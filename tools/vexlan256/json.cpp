@@ -152,7 +152,7 @@ struct Parser {
           ++i;
           Value item;
           if (!Parse(item)) return false;
-          v.object.emplace_back(std::move(key), std::move(item));
+          v.object.push_back({std::move(key), std::move(item)});
           Space();
           if (i < s.size() && s[i] == ',') {
             ++i;
@@ -326,7 +326,7 @@ Value Bool(bool b) {
   v.boolean = b;
   return v;
 }
-Value Obj(std::vector<std::pair<Text, Value>> members) {
+Value Obj(std::vector<Member> members) {
   Value v;
   v.kind = Value::Kind::Object;
   v.object = std::move(members);

@@ -12,16 +12,23 @@
 
 namespace vexlan256::json {
 
+struct Member;
+
 struct Value {
   enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
   bool boolean = false;
   std::string number;  // the literal as written, so whole numbers stay whole
   Text string;
   std::vector<Value> array;
-  std::vector<std::pair<Text, Value>> object;  // in document order
+  std::vector<Member> object;  // in document order
 
   const Value* Find(TextView key) const;
   bool IsObject() const { return kind == Kind::Object; }
+};
+
+struct Member {
+  Text first;
+  Value second;
 };
 
 // Parses one JSON text; false (with a message) when it is not valid JSON.
@@ -35,6 +42,6 @@ std::string Quote(TextView s);
 Value Str(Text s);
 Value Num(std::string literal);
 Value Bool(bool b);
-Value Obj(std::vector<std::pair<Text, Value>> members);
+Value Obj(std::vector<Member> members);
 
 }  // namespace vexlan256::json

@@ -319,13 +319,13 @@ struct Runner::Impl {
         InvokeResult r = target->Invoke(member, kind, std::move(positional), std::move(named));
         if (kind != InvokeKind::Call) return json::Obj({{u"ok", json::Bool(true)}});
         Value result = ToJson(r.value, as);
-        std::vector<std::pair<Text, Value>> members = {
+        std::vector<json::Member> members = {
             {u"result", std::move(result)},
             {u"type", json::Str(FromAscii(TypeName(r.value.type())))}};
         if (which == "call") {
-          std::vector<std::pair<Text, Value>> byref;
-          for (auto& [name, value] : r.byref) byref.emplace_back(name, ToJson(value, ""));
-          members.emplace_back(u"byref", json::Obj(std::move(byref)));
+          std::vector<json::Member> byref;
+          for (auto& [name, value] : r.byref) byref.push_back({name, ToJson(value, "")});
+          members.push_back({u"byref", json::Obj(std::move(byref))});
         }
         return json::Obj(std::move(members));
       } catch (const Error& e) {

@@ -1,0 +1,57 @@
+// HtmlEncode on 1 MB of mixed text against a plain copy of the same text.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "core/text_helpers.hpp"
+
+namespace {
+
+const vexlan256::Text& MixedText() {
+  static const vexlan256::Text text = [] {
+    // Names, addresses and notes as a site's pages hold them: mostly plain words,
+    // with accented letters, quotes, ampersands, markup and line breaks among them.
+    const char16_t* pieces[] = {u"Flat 3, 12 High Street",
+                                u"Mrs J. O'Brien",
+                                u"Cr\u00e8me & Co Ltd",
+                                u"<b>Note:</b> call after 5pm",
+                                u"Z\u00fcrich",
+                                u"\"Rose Cottage\"",
+                                u"\r\n",
+                                u"Price \u20ac12",
+                                u"it\u2019s done",
+                                u"Westminster, London SW1A 2AA",
+                                u"membership renewed for 2027",
+                                u"tel. 020 7946 0000",
+                                u" "};
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    vexlan256::Text t;
+    while (t.size() < 512 * 1024) t += pieces[pick(rng)], t += u' ';
+    t.resize(512 * 1024);  // 512 K code units = 1 MB
+    return t;
+  }();
+  return text;
+}
+
+void BM_HtmlEncode(benchmark::State& state) {
+  const auto& text = MixedText();
+  for (auto _ : state) benchmark::DoNotOptimize(vexlan256::HtmlEncode(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
+}
+
+void BM_PlainCopy(benchmark::State& state) {
+  const auto& text = MixedText();
+  for (auto _ : state) {
+    vexlan256::Text copy = text;
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
+}
+
+BENCHMARK(BM_HtmlEncode);
+BENCHMARK(BM_PlainCopy);
+
+}  // namespace
+
+BENCHMARK_MAIN();

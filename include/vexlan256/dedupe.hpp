@@ -1,0 +1,36 @@
+// Class `dedupe`: whether a person or organisation about to be entered already exists
+// as a member, by one statement built from column and value pairs.
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "vexlan256/object.hpp"
+
+namespace vexlan256 {
+
+class dedupe : public Dispatchable {
+ public:
+  const ClassInfo& Class() const override;
+
+  Text DNSConnectionString;  // connection string of the search
+
+  // Adds a condition on `key` (table.column, compared in lower case) equal to `Item`;
+  // raises when the key is already there.
+  void addColumns(Text& key, Text& Item);
+  // "0" for no matching member, its member number for one, "-1" for several.
+  Text search();
+  // The statement that search would run (read-only property).
+  Text SearchSQL();
+
+ private:
+  Text BuildSearchSql();
+  // The value as an SQL literal for the column's type, or nothing.
+  std::optional<Text> FormatSearchValue(const Text& key, const Text& value);
+
+  // Column list in insertion order: lower-case table.column -> value.
+  std::vector<std::pair<Text, Text>> columns_;
+};
+
+}  // namespace vexlan256

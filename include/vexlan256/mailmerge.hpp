@@ -1,0 +1,87 @@
+// Class `MailMerge`: the catalogue of merge fields a user group may use, e-mail texts
+// with their merge markers filled in for one recipient, and e-mail lookups.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "vexlan256/object.hpp"
+#include "vexlan256/settings.hpp"
+
+namespace vexlan256 {
+
+// Arguments of the long members. An empty connection string leaves the thread's
+// remembered one in use; a given one replaces it for later calls too.
+struct GetMergeFieldsArgs {
+  std::int32_t group = 0;
+  bool clear = false;  // omitted: false
+  Text connectionString{};
+};
+struct BuildEmailTextArgs {
+  Text emailBody{};  // rewritten in place as markers are replaced
+  std::int32_t emailRef = 0;
+  std::int32_t group = 0;
+  bool ReturnIfMergeValuesFalse = true;  // omitted: true
+  Text connectionString{};
+};
+struct GetEmailAddressesArgs {
+  Text emailRefs{};  // e-mail numbers separated by commas
+  Text connectionString{};
+};
+
+class MailMerge : public Dispatchable {
+ public:
+  const ClassInfo& Class() const override;
+
+  // ---- Common members: they set the thread's shared settings ----
+  void SysDebug(bool& bDebug);
+  void OnErrorOnly(bool& bErrOnly);
+  void RemoteHostIP(Text& IPAddress);
+  void Connection(Text& connectionString);
+  void TextID(std::int32_t& TxtID);
+
+  // The statement the last data method built, and its failure text.
+  Text LastSql;
+  Text LastError;
+  // While true, every BuildEmailText reloads the statement list for its group.
+  bool clearSqlMergeObj = true;
+  // While true, every GetMergeFields loads the field list.
+  bool clearMergeObj = true;
+
+  // ---- Merge field catalogue ----
+  // Add a marker with its description (or statement); raise on a marker already there.
+  void addMergeField(Variant& Description, Variant& MergeField);
+  void addSqlField(Variant& sql, Variant& MergeField);
+  // One HTML option per offered field, captions from the "MailMerge" labels.
+  Text ReturnMergeOptionsList();
+  void ClearMergeList();
+  void ClearSqlList();
+  // Loads the fields the group may use. Trapped (number form).
+  void GetMergeFields(GetMergeFieldsArgs& a);
+  void GetMergeFields(GetMergeFieldsArgs&& a) { GetMergeFields(a); }
+
+  // ---- E-mail texts and lookups ----
+  // The body with every marker replaced by the recipient's value; empty when a value is
+  // missing and ReturnIfMergeValuesFalse is true. Trapped (number form).
+  Text BuildEmailText(BuildEmailTextArgs& a);
+  Text BuildEmailText(BuildEmailTextArgs&& a) { return BuildEmailText(a); }
+  // HTML options naming the recipients of the listed e-mail rows. Trapped.
+  Text GetEmailAddresses(GetEmailAddressesArgs& a);
+  Text GetEmailAddresses(GetEmailAddressesArgs&& a) { return GetEmailAddresses(a); }
+  // The stored address when it is a valid one, else empty. Trapped.
+  Text GetEmailAddress(std::int32_t& emailRef);
+  // The e-mail row's individual number, 0 if none.
+  std::int32_t GetIndividualRef(std::int32_t& emailRef);
+  bool CheckEmailAddress(Text& emailAddress);
+
+ private:
+  void LoadSqlFields(std::int32_t group);
+  std::int32_t GetMemberRef(std::int32_t individual, std::int32_t organisation);
+
+  // Insertion-ordered marker lists; keys compare exactly.
+  std::vector<std::pair<Text, Text>> MergeFieldList_;  // marker -> description
+  std::vector<std::pair<Text, Text>> MergeSqlList_;    // marker -> SQL statement
+};
+
+}  // namespace vexlan256

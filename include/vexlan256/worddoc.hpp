@@ -1,0 +1,75 @@
+// Class `WordDoc`: documents from Word templates, with bookmarks filled from the
+// database and an individual's development statement written into them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "vexlan256/object.hpp"
+
+namespace vexlan256 {
+
+// Arguments of the long members. A non-empty connection string replaces
+// DNSConnectionString before use.
+struct GenerateCPDDocumentArgs {
+  Text templateName{};
+  Text saveName{};
+  Text connectionString{};
+  std::optional<std::uint8_t> protectDoc{};  // omitted: the document is not protected
+};
+struct ClearOptionsArgs {
+  Text saveName{};
+  std::optional<std::uint8_t> protectDoc{};  // omitted: the document is not protected
+};
+struct ReturnAddressArgs {
+  std::int32_t LocationRef = 0;
+  Text AddressDeliminator{};
+  Text connectionString{};
+};
+
+class WordDoc : public Dispatchable {
+ public:
+  const ClassInfo& Class() const override;
+
+  Text DNSConnectionString;          // connection string of every database access of the object
+  std::int32_t IndProgrammeRef = 0;  // the statement is written only when greater than 0
+  std::int16_t WordTableFormat = 0;  // table format of the course tables
+  Text ErrNo;    // number of the last failure caught by GenerateCPDDocument, as text
+  Text ErrDesc;  // its description
+
+  // Registers a statement whose first row fills the bookmarks named by its columns;
+  // raises 9 when eleven are registered.
+  void AddSqlBookMark(Text& sqlStatement);
+  // Opens the template, fills its bookmarks, writes the statement, saves and closes.
+  // True when every step succeeded; failures set ErrNo and ErrDesc.
+  bool GenerateCPDDocument(GenerateCPDDocumentArgs& a);
+  bool GenerateCPDDocument(GenerateCPDDocumentArgs&& a) { return GenerateCPDDocument(a); }
+  // Starts a document engine and opens a new document on the template.
+  bool SetOptions(Text& templateName);
+  // Protects (when asked), saves and closes the document; false when saving failed.
+  bool ClearOptions(ClearOptionsArgs& a);
+  bool ClearOptions(ClearOptionsArgs&& a) { return ClearOptions(a); }
+  // Sets a bookmark's text; false when the document has no such bookmark.
+  bool AddBookmarkField(Text& bookName, Text& bookValue);
+  // The postal address of a location, lines joined by AddressDeliminator; empty text
+  // when there is no such location.
+  Variant ReturnAddress(ReturnAddressArgs& a);
+  Variant ReturnAddress(ReturnAddressArgs&& a) { return ReturnAddress(a); }
+
+ private:
+  void RunSqlBookmarks();
+  void FillBookmarksFromSql(const Text& sql, const Text& connectionString);
+  bool BuildStatement();
+  void WriteCourseTable(const Text& courseText);
+
+  std::array<Text, 11> statements_;  // registered by AddSqlBookMark, in order
+  std::int16_t statementCount_ = 0;
+  // The open document engine session (application, document, last table), between
+  // SetOptions and ClearOptions; defined by the document engine.
+  struct Engine;
+  std::shared_ptr<Engine> engine_;
+};
+
+}  // namespace vexlan256

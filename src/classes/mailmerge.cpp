@@ -1,0 +1,138 @@
+// Class `MailMerge`: its dispatch table, common members and public fields.
+#include "vexlan256/mailmerge.hpp"
+
+#include "classes/classes.hpp"
+#include "classes/common_members.hpp"
+#include "classes/glue.hpp"
+
+namespace vexlan256 {
+
+using namespace glue;
+
+const ClassInfo& MailMergeClass() {
+  static const ClassInfo info = [] {
+    using P = ParamInfo;
+    using T = VarType;
+    using M = MailMerge;
+    ClassBuilder<M> b(u"MailMerge", u"{89B4D75F-D3DE-4CCA-811B-C1F1675CA7D7}",
+                      u"{348BEF13-D7B0-49E1-A768-E908905AB946}");
+    AddCommonMembers(b, false);
+    b.Property(u"clearSqlMergeObj", T::Boolean, FieldGet(&M::clearSqlMergeObj),
+               FieldLet(&M::clearSqlMergeObj));
+    b.Property(u"clearMergeObj", T::Boolean, FieldGet(&M::clearMergeObj),
+               FieldLet(&M::clearMergeObj));
+
+    b.Method(u"addMergeField", {P{u"Description"}, P{u"MergeField"}}, T::Empty,
+             [](M& self, Args& a) {
+               self.addMergeField(a[0], a[1]);
+               return Variant();
+             });
+    b.Method(u"addSqlField", {P{u"sql"}, P{u"MergeField"}}, T::Empty, [](M& self, Args& a) {
+      self.addSqlField(a[0], a[1]);
+      return Variant();
+    });
+    b.Method(u"ReturnMergeOptionsList", {}, T::String,
+             [](M& self, Args&) { return Variant(self.ReturnMergeOptionsList()); });
+    b.Method(u"ClearMergeList", {}, T::Empty, [](M& self, Args&) {
+      self.ClearMergeList();
+      return Variant();
+    });
+    b.Method(u"ClearSqlList", {}, T::Empty, [](M& self, Args&) {
+      self.ClearSqlList();
+      return Variant();
+    });
+    b.Method(u"GetMergeFields",
+             {P{u"group", T::Long}, P{u"clear", T::Boolean, true},
+              P{u"connectionString", T::String, true}},
+             T::Empty, [](M& self, Args& a) {
+               GetMergeFieldsArgs x{.group = Read<std::int32_t>(a[0])};
+               ReadOptional(a[1], x.clear);
+               ReadOptional(a[2], x.connectionString);
+               self.GetMergeFields(x);
+               WriteBack(a, 0, x.group);
+               WriteBack(a, 1, x.clear);
+               WriteBack(a, 2, x.connectionString);
+               return Variant();
+             });
+
+    b.Method(
+        u"BuildEmailText",
+        {P{u"emailBody", T::String}, P{u"emailRef", T::Long}, P{u"group", T::Long},
+         P{u"ReturnIfMergeValuesFalse", T::Boolean, true}, P{u"connectionString", T::String, true}},
+        T::String, [](M& self, Args& a) {
+          BuildEmailTextArgs x{.emailBody = Read<Text>(a[0]),
+                               .emailRef = Read<std::int32_t>(a[1]),
+                               .group = Read<std::int32_t>(a[2])};
+          ReadOptional(a[3], x.ReturnIfMergeValuesFalse);
+          ReadOptional(a[4], x.connectionString);
+          // The body is rewritten in place also when the merge stops on a failure.
+          struct WriteBody {
+            Args& a;
+            BuildEmailTextArgs& x;
+            ~WriteBody() { WriteBack(a, 0, x.emailBody); }
+          } writeBody{a, x};
+          Text result = self.BuildEmailText(x);
+          WriteBack(a, 1, x.emailRef);
+          WriteBack(a, 2, x.group);
+          WriteBack(a, 3, x.ReturnIfMergeValuesFalse);
+          WriteBack(a, 4, x.connectionString);
+          return Variant(result);
+        });
+    b.Method(u"GetEmailAddresses",
+             {P{u"emailRefs", T::String}, P{u"connectionString", T::String, true}}, T::String,
+             [](M& self, Args& a) {
+               GetEmailAddressesArgs x{.emailRefs = Read<Text>(a[0])};
+               ReadOptional(a[1], x.connectionString);
+               Text result = self.GetEmailAddresses(x);
+               WriteBack(a, 0, x.emailRefs);
+               WriteBack(a, 1, x.connectionString);
+               return Variant(result);
+             });
+    b.Method(u"GetEmailAddress", {P{u"emailRef", T::Long}}, T::String, [](M& self, Args& a) {
+      auto emailRef = Read<std::int32_t>(a[0]);
+      Text result = self.GetEmailAddress(emailRef);
+      WriteBack(a, 0, emailRef);
+      return Variant(result);
+    });
+    b.Method(u"GetIndividualRef", {P{u"emailRef", T::Long}}, T::Long, [](M& self, Args& a) {
+      auto emailRef = Read<std::int32_t>(a[0]);
+      std::int32_t result = self.GetIndividualRef(emailRef);
+      WriteBack(a, 0, emailRef);
+      return Variant(result);
+    });
+    b.Method(u"CheckEmailAddress", {P{u"emailAddress", T::String}}, T::Boolean,
+             [](M& self, Args& a) {
+               auto emailAddress = Read<Text>(a[0]);
+               bool result = self.CheckEmailAddress(emailAddress);
+               WriteBack(a, 0, emailAddress);
+               return Variant(result);
+             });
+    return b.Build();
+  }();
+  return info;
+}
+
+const ClassInfo& MailMerge::Class() const { return MailMergeClass(); }
+
+void MailMerge::SysDebug(bool& bDebug) { common::SetSysDebug(bDebug); }
+void MailMerge::OnErrorOnly(bool& bErrOnly) { common::SetOnErrorOnly(bErrOnly); }
+void MailMerge::RemoteHostIP(Text& IPAddress) { common::SetRemoteHostIP(IPAddress); }
+void MailMerge::Connection(Text& connectionString) { common::SetConnection(connectionString); }
+void MailMerge::TextID(std::int32_t& TxtID) { common::SetTextID(TxtID); }
+
+// Built with the merge field catalogue and the e-mail texts; until then they raise 445.
+void MailMerge::addMergeField(Variant&, Variant&) { NotYetSupported(); }
+void MailMerge::addSqlField(Variant&, Variant&) { NotYetSupported(); }
+Text MailMerge::ReturnMergeOptionsList() { NotYetSupported(); }
+void MailMerge::ClearMergeList() { NotYetSupported(); }
+void MailMerge::ClearSqlList() { NotYetSupported(); }
+void MailMerge::GetMergeFields(GetMergeFieldsArgs&) { NotYetSupported(); }
+Text MailMerge::BuildEmailText(BuildEmailTextArgs&) { NotYetSupported(); }
+Text MailMerge::GetEmailAddresses(GetEmailAddressesArgs&) { NotYetSupported(); }
+Text MailMerge::GetEmailAddress(std::int32_t&) { NotYetSupported(); }
+std::int32_t MailMerge::GetIndividualRef(std::int32_t&) { NotYetSupported(); }
+bool MailMerge::CheckEmailAddress(Text&) { NotYetSupported(); }
+void MailMerge::LoadSqlFields(std::int32_t) { NotYetSupported(); }
+std::int32_t MailMerge::GetMemberRef(std::int32_t, std::int32_t) { NotYetSupported(); }
+
+}  // namespace vexlan256

@@ -1,0 +1,124 @@
+// Class `ReportPageInstance`: its dispatch table and the in-memory properties.
+#include "vexlan256/reportpageinstance.hpp"
+
+#include "classes/classes.hpp"
+#include "classes/glue.hpp"
+
+namespace vexlan256 {
+
+using namespace glue;
+
+const ClassInfo& ReportPageInstanceClass() {
+  static const ClassInfo info = [] {
+    using P = ParamInfo;
+    using T = VarType;
+    using R = ReportPageInstance;
+    ClassBuilder<R> b(u"ReportPageInstance", u"{90FEB8E0-A1CB-4FB2-8D65-79C50A0E06C5}",
+                      u"{9A8963F6-D0C6-44B6-9EAD-95600475C21D}");
+    b.ReadOnly(u"ReportPageInstanceRef", T::Integer, Get(&R::ReportPageInstanceRef));
+    b.Property(u"ReportRef", T::Integer, Get(&R::ReportRef), Let(&R::ReportRef));
+    b.Property(u"PageName", T::String, Get(&R::PageName), Let(&R::PageName));
+    b.Property(u"PageReportRef", T::Integer, Get(&R::PageReportRef), Let(&R::PageReportRef));
+    b.Property(u"PageReportStatus", T::Long, Get(&R::PageReportStatus), Let(&R::PageReportStatus));
+    b.ReadOnly(u"ParameterSet", T::Object, Get(&R::ParameterSet));
+    b.Property(u"ReportPageUserContext", T::String, Get(&R::ReportPageUserContext),
+               Let(&R::ReportPageUserContext));
+
+    auto addValue = [](void (R::*add)(Text&, Text&)) {
+      return [add](R& self, Args& a) {
+        Text key = Read<Text>(a[0]), value = Read<Text>(a[1]);
+        (self.*add)(key, value);
+        WriteBack(a, 0, key);
+        WriteBack(a, 1, value);
+        return Variant();
+      };
+    };
+    b.Method(u"AddTempParameter", {P{u"theKey", T::String}, P{u"theValue", T::String}}, T::Empty,
+             addValue(&R::AddTempParameter));
+    b.Method(u"AddUserDefinedParameter", {P{u"theKey", T::String}, P{u"theValue", T::String}},
+             T::Empty, addValue(&R::AddUserDefinedParameter));
+    b.IndexedReadOnly(
+        u"PageInstanceTempParameterItem", {P{u"vIndex"}}, T::Object,
+        [](R& self, Args& a) { return Wrap(self.PageInstanceTempParameterItem(a[0])); });
+    b.IndexedReadOnly(
+        u"PageInstanceUserDefinedParameterItem", {P{u"vIndex"}}, T::Object,
+        [](R& self, Args& a) { return Wrap(self.PageInstanceUserDefinedParameterItem(a[0])); });
+    b.Method(u"RemoveTempParameter", {P{u"vIndex"}}, T::Empty, [](R& self, Args& a) {
+      self.RemoveTempParameter(a[0]);
+      return Variant();
+    });
+    b.Method(u"RemoveUserDefinedParameter", {P{u"vIndex"}}, T::Empty, [](R& self, Args& a) {
+      self.RemoveUserDefinedParameter(a[0]);
+      return Variant();
+    });
+    b.Method(u"CheckInstanceTempParameterExists", {P{u"vntIndexKey"}}, T::Boolean,
+             [](R& self, Args& a) { return Variant(self.CheckInstanceTempParameterExists(a[0])); });
+    b.Method(u"CheckInstanceUserDefinedParameterExists", {P{u"vntIndexKey"}}, T::Boolean,
+             [](R& self, Args& a) {
+               return Variant(self.CheckInstanceUserDefinedParameterExists(a[0]));
+             });
+
+    b.Method(u"LoadPageInstance",
+             {P{u"thePageInstanceRef", T::Integer}, P{u"theUserContext", T::String}}, T::Empty,
+             [](R& self, Args& a) {
+               auto ref = Read<std::int16_t>(a[0]);
+               auto context = Read<Text>(a[1]);
+               self.LoadPageInstance(ref, context);
+               WriteBack(a, 0, ref);
+               WriteBack(a, 1, context);
+               return Variant();
+             });
+    b.Method(u"SavePageInstance", {}, T::Empty, [](R& self, Args&) {
+      self.SavePageInstance();
+      return Variant();
+    });
+    return b.Build();
+  }();
+  return info;
+}
+
+ReportPageInstance::ReportPageInstance() : ParameterSet_(std::make_shared<ReportParameterSet>()) {}
+
+const ClassInfo& ReportPageInstance::Class() const { return ReportPageInstanceClass(); }
+
+std::int16_t ReportPageInstance::ReportPageInstanceRef() const { return ReportPageInstanceRef_; }
+std::int16_t ReportPageInstance::ReportRef() const { return ReportRef_; }
+void ReportPageInstance::ReportRef(std::int16_t value) { ReportRef_ = value; }
+void ReportPageInstance::PageName(const Text& value) { PageName_ = value; }
+std::int16_t ReportPageInstance::PageReportRef() const { return PageReportRef_; }
+void ReportPageInstance::PageReportRef(std::int16_t value) { PageReportRef_ = value; }
+ReportPageInstanceStatus ReportPageInstance::PageReportStatus() const { return PageReportStatus_; }
+void ReportPageInstance::PageReportStatus(ReportPageInstanceStatus value) {
+  PageReportStatus_ = value;
+}
+std::shared_ptr<ReportParameterSet> ReportPageInstance::ParameterSet() const {
+  return ParameterSet_;
+}
+void ReportPageInstance::ReportPageUserContext(const Text& value) {
+  ReportPageUserContext_ = value;
+}
+
+std::shared_ptr<ReportPageInstanceTpParam> ReportPageInstance::PageInstanceTempParameterItem(
+    Variant& vIndex) const {
+  return TempParameters_.Item(vIndex);
+}
+std::shared_ptr<ReportPageInstanceTpParam> ReportPageInstance::PageInstanceUserDefinedParameterItem(
+    Variant& vIndex) const {
+  return UserDefinedParameters_.Item(vIndex);
+}
+
+// Built with the report object model and persistence; until then they raise 445.
+Text ReportPageInstance::PageName() const { NotYetSupported(); }
+Text ReportPageInstance::ReportPageUserContext() const { NotYetSupported(); }
+void ReportPageInstance::AddTempParameter(Text&, Text&) { NotYetSupported(); }
+void ReportPageInstance::AddUserDefinedParameter(Text&, Text&) { NotYetSupported(); }
+void ReportPageInstance::RemoveTempParameter(Variant&) { NotYetSupported(); }
+void ReportPageInstance::RemoveUserDefinedParameter(Variant&) { NotYetSupported(); }
+bool ReportPageInstance::CheckInstanceTempParameterExists(Variant&) const { NotYetSupported(); }
+bool ReportPageInstance::CheckInstanceUserDefinedParameterExists(Variant&) const {
+  NotYetSupported();
+}
+void ReportPageInstance::LoadPageInstance(std::int16_t&, Text&) { NotYetSupported(); }
+void ReportPageInstance::SavePageInstance() { NotYetSupported(); }
+
+}  // namespace vexlan256

@@ -1,0 +1,249 @@
+#include "contacts/records/amendment.hpp"
+
+#include <memory>
+
+#include "contacts/records/addresses.hpp"
+#include "core/web_text.hpp"
+#include "platform/db/database.hpp"
+#include "vexlan256/settings.hpp"
+
+namespace vexlan256::records {
+
+namespace {
+
+// "|"-separated entries of "FIELD,Caption" (or "FIELD" alone, its own caption).
+Text ValidationErrors(const AmmendLocationArgs& a) {
+  Text errors;
+  TextView list = a.sfValidator;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(u'|', start);
+    if (end == TextView::npos) end = list.size();
+    TextView entry = list.substr(start, end - start);
+    start = end + 1;
+    std::size_t comma = entry.find(u',');
+    Text field = ToUpperAscii(entry.substr(0, comma));
+    TextView caption = comma == TextView::npos ? entry : entry.substr(comma + 1);
+    bool missing = false;
+    if (field == u"DISPLAYNAME")
+      missing = GetWebConfig(u"globalDisplayAsReadOnly", 0) == Variant(std::int32_t{1}) &&
+                a.sfDisplayName.empty();
+    else if (field == u"DIFFERENTIATOR")
+      missing = a.sfDifferentiator.empty();
+    else if (field == u"ADD1")
+      missing = a.sfAddress1.empty();
+    else if (field == u"ADD2")
+      missing = a.sfAddress2.empty();
+    else if (field == u"ADD3")
+      missing = a.sfAddress3.empty();
+    else if (field == u"TOWN")
+      missing = a.sfTown.empty();
+    else if (field == u"COUNTY")
+      missing = a.sfCounty.empty();
+    else if (field == u"POSTCODE")
+      missing = a.sfPostcode.empty();
+    else if (field == u"COUNTRY")
+      missing = a.sfCountry.empty();
+    else if (field == u"CREF")
+      missing = a.sfCRef == 0;
+    else if (field == u"COMM")
+      missing = a.sfComments.empty();
+    if (missing) errors += u"|" + Text(caption) + u" is a mandatory field.";
+  }
+  return errors;
+}
+
+const OwnerKind* KindOf(TextView entityType) {
+  Text t = ToUpperAscii(entityType);
+  if (t == u"INDIVIDUAL") return &Person;
+  if (t == u"ORGANISATION") return &Organisation;
+  if (t == u"CONTACT") return &Contact;
+  return nullptr;
+}
+
+// The fields of the form as the insert and update members take them.
+AddressFields FieldsOf(const AmmendLocationArgs& a) {
+  AddressFields f;
+  f.Display = a.sfDisplayName;
+  f.Differentiator = a.sfDifferentiator;
+  f.Address1 = a.sfAddress1;
+  f.Address2 = a.sfAddress2;
+  f.Address3 = a.sfAddress3;
+  f.Town = a.sfTown;
+  f.County = a.sfCounty;
+  f.Postcode = a.sfPostcode;
+  f.Country = a.sfCountry;
+  f.CountryRef = a.sfCRef;
+  f.AddressType = a.sfType;
+  f.Main = a.sfMain;
+  f.EditLink = 1;
+  f.IsInvoiceAddress = a.sfInvoiceAddress;
+  f.Comments = a.sfComments;
+  return f;
+}
+
+// The connection the member holds open while it works, closed on every way out.
+struct HeldConnection {
+  std::shared_ptr<db::Connection> c;
+  ~HeldConnection() {
+    if (!c) return;
+    try {
+      c->Close();
+    } catch (const Error&) {
+    }
+  }
+};
+
+Text RowStatement(const OwnerKind& k, std::int32_t linkRef) {
+  return Text(
+             u"SELECT l.location_ref, isNull(ll.Differentiator, '') AS differentiator, "
+             u"isNull(l.display_name, '') AS display_name, isNull(ll.main_location, '') AS "
+             u"main_location, isNull(ll.type, '') AS type, isNull(l.address1, '') AS address1, "
+             u"isNull(l.address2, '') AS address2, isNull(l.address3, '') AS address3, "
+             u"isNull(l.town, '') AS town, isNull(l.county, '') AS county, isNull(l.postcode, "
+             u"'') AS postcode, isNull(l.country, '') AS country, isNull(l.country_ref, 0) AS "
+             u"country_ref, isNull(ll.comments, '') ") +
+         k.commentsAs + u" comments FROM " + k.linkTable +
+         u" ll JOIN location l ON l.location_ref = ll.location_ref  WHERE ll." + k.linkKey +
+         u" = " + ToText(linkRef);
+}
+
+}  // namespace
+
+std::int32_t AmmendLocation(AmmendLocationArgs& a, Trace& trace) {
+  std::int32_t result = 0;
+  int step = 1;
+  HeldConnection connection;
+  auto body = [&] {
+    ApplyConnectionString(a.connectionString);
+    if (GetWebConfig(u"globalDisplayAsReadOnly", 0) == Variant(std::int32_t{0}))
+      a.sfDisplayName.clear();  // built from the address lines instead
+
+    Text errors = ValidationErrors(a);
+    if (!errors.empty()) {
+      trace.lastError = errors;
+      result = -1;
+      return;
+    }
+    if (a.sfCheckOnly) return;
+
+    step = 2;
+    connection.c = db::Open(ThreadSettings::Current().ConnectionString);
+
+    step = 3;
+    const OwnerKind* kind = KindOf(a.sfEntityType);
+    if (!kind) return;
+    const OwnerKind& k = *kind;
+    auto at = [&](int n) {
+      if (k.amendNumbersSteps) step = n;
+    };
+    const Text owner = ToText(a.sfSysRef);
+
+    at(4);
+    if (AsNumber(LookupValue(Text(u"SELECT count(*) FROM ") + k.linkTable +
+                             u" WHERE main_location = 'Y' AND " + k.ownerColumn + u" = " +
+                             owner)) == 0)
+      a.sfMain = u"Y";
+
+    std::int32_t newLocation = 0;
+    int action = 0;
+    auto insertNew = [&](bool blankDisplay) {
+      AddressFields f = FieldsOf(a);
+      if (blankDisplay) f.Display.clear();
+      newLocation = InsertAddress(k, a.sfSysRef, f, {}, trace);
+      if (!blankDisplay) a.sfDisplayName = f.Display;
+      a.sfCountry = f.Country;
+      a.sfMain = f.Main;
+      a.sfInvoiceAddress = f.IsInvoiceAddress;
+    };
+
+    if (a.sfEntLocRef == 0) {
+      at(5);
+      insertNew(k.amendNewBlankDisplay);
+      action = 2;
+    } else {
+      at(6);
+      trace.lastSql = RowStatement(k, a.sfEntLocRef);
+      // A link that names no row fails here: the row set has no current record.
+      std::unique_ptr<db::RowSet> row = connection.c->Open(trace.lastSql);
+      auto text = [&](const char16_t* name) { return row->Field(TextView(name)).ToTextOrEmpty(); };
+      int changed = 0;
+      auto differs = [&](bool d) { changed += d ? 1 : 0; };
+      if (GetWebConfig(u"globalDisplayAsReadOnly", 1).ToInteger() == 1)
+        differs(text(u"display_name") != a.sfDisplayName);
+      differs(text(u"main_location") != a.sfMain);
+      differs(text(u"differentiator") != a.sfDifferentiator);
+      differs(AsNumber(row->Field(TextView(u"type"))) != a.sfType);
+      differs(text(u"address1") != a.sfAddress1);
+      differs(text(u"address2") != a.sfAddress2);
+      differs(text(u"address3") != a.sfAddress3);
+      differs(text(u"town") != a.sfTown);
+      differs(text(u"county") != a.sfCounty);
+      differs(text(u"postcode") != a.sfPostcode);
+      Text country = text(u"country");
+      Text countryName =
+          LookupText(u"SELECT lookup_full_desc FROM lookup WHERE lookup_ref = " + ToText(a.sfCRef))
+              .ToTextOrEmpty();
+      differs(country != a.sfCountry && country != countryName);
+      differs(AsNumber(row->Field(TextView(u"country_ref"))) != a.sfCRef);
+      differs(text(u"comments") != a.sfComments);
+      std::int32_t location = AsNumber(row->Field(TextView(u"location_ref")));
+      row->Close();
+
+      at(7);
+      if (changed == 0) return;
+      action = GetWebConfig(u"globalLocationUpdate_" + ToText(a.sfType), 1).ToInteger();
+      // An owner whose link may not edit the shared address gets a new one.
+      if (AsNumber(LookupValue(Text(u"SELECT count(*) FROM ") + k.linkTable + u" WHERE " +
+                               k.linkKey + u" = " + ToText(a.sfEntLocRef) +
+                               u" AND edit_link = 0")) > 0)
+        action = 2;
+
+      at(8);
+      if (a.OverrideAction > 0) action = a.OverrideAction;
+      if (action != 1 && action != 2)
+        action = changed < GetWebConfig(u"globalNewUpdate", 1).ToInteger() ? 1 : 2;
+      if (action == 1) {
+        AddressFields f = FieldsOf(a);
+        UpdateAddress(k, location, a.sfEntLocRef, f, {}, trace);
+        a.sfDisplayName = f.Display;
+        a.sfCountry = f.Country;
+        a.sfMain = f.Main;
+      } else {
+        InvalidateLocation(&k == &Person ? a.sfEntLocRef : 0,
+                           &k == &Organisation ? a.sfEntLocRef : 0,
+                           &k == &Contact ? a.sfEntLocRef : 0);
+        insertNew(false);
+      }
+    }
+
+    at(9);
+    if (a.sfEntLocRef == 0)
+      a.sfEntLocRef = AsNumber(LookupValue(Text(u"SELECT ") + k.linkKey + u" FROM " + k.linkTable +
+                                           u" WHERE location_ref = " + ToText(newLocation)));
+
+    if (action == 2 && newLocation > 0) {
+      auto link = [&](const OwnerKind& to, std::int32_t ref, const char16_t* main) {
+        if (ref <= 0) return;
+        LinkFields l{.LocationRef = newLocation,
+                     .AddressType = a.sfType,
+                     .Main = main,
+                     .EditLink = 0,
+                     .IsInvoiceAddress = false,
+                     .Differentiator = a.sfDifferentiator};
+        LinkAddress(to, ref, l, {}, trace);
+      };
+      link(Person, a.sfLinkToIndRef, u"N");
+      link(Organisation, a.sfLinkToOrgRef, u"N");
+      link(Contact, a.sfLinkToContRef, u"Y");
+    }
+    result = a.sfEntLocRef;
+  };
+  WithFailureTrap(body, [&](const Error& e) {
+    trace.lastError = u"Description: " + e.description + u"<br>Source: " + e.source +
+                      u"<br>Step: " + ToText(step);
+  });
+  return result;
+}
+
+}  // namespace vexlan256::records

@@ -1,0 +1,20 @@
+#include "contacts/records/sql_values.hpp"
+
+namespace vexlan256::records {
+
+std::int32_t AsNumber(const Variant& v) {
+  switch (v.type()) {
+    case VarType::Boolean:
+    case VarType::Empty:
+    case VarType::Null:
+    case VarType::Missing:
+      return 0;
+    case VarType::String:
+      if (Trim(v.text()).empty()) return 0;
+      return v.ToLong();
+    default:
+      return v.ToLong();
+  }
+}
+
+}  // namespace vexlan256::records
