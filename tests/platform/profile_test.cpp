@@ -176,9 +176,12 @@ TEST_F(Profile, TextsThatWouldBreakTheFileAreRefused) {
   const std::string before = Read(Path());
   const std::pair<const char16_t*, const char16_t*> bad[] = {
       {u"k", u"line\r\n[Injected]"}, {u"a=b", u"v"}, {u"[x", u"v"}, {u";x", u"v"}};
-  for (auto [key, value] : bad)
+  for (const auto& entry : bad) {
+    const char16_t* key = entry.first;  // a plain variable: clang 14 cannot capture bindings
+    const char16_t* value = entry.second;
     EXPECT_EQ(ErrorOf([&] { ini::WriteString(u"S", key, value, Path()); }), err::InvalidArgument)
         << ToUtf8(key);
+  }
   EXPECT_EQ(ErrorOf([&] { ini::WriteString(u"S\nT", u"k", u"v", Path()); }), err::InvalidArgument);
   EXPECT_EQ(Read(Path()), before);
 }
