@@ -187,8 +187,10 @@ struct Prepared {
   // Runs the statement; the first column of its first row as an integer (0 if none).
   long long Run() {
     long long v = 0;
-    if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      v = sqlite3_column_int64(st, 0);
+      while (sqlite3_step(st) == SQLITE_ROW) {
+      }
     }
     sqlite3_reset(st);
     return v;
