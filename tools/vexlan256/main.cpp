@@ -23,14 +23,6 @@ const char* kUsage =
 
 }  // namespace
 
-// Subcommands still being built are linked in only when present.
-namespace vexlan256::cmd {
-__attribute__((weak)) int Serve(int, char**);
-__attribute__((weak)) int InitDb(int, char**);
-__attribute__((weak)) int Register(int, char**);
-__attribute__((weak)) int Unregister(int, char**);
-}  // namespace vexlan256::cmd
-
 int main(int argc, char** argv) {
   using namespace vexlan256;
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
@@ -55,10 +47,6 @@ int main(int argc, char** argv) {
     fn = cmd::Unregister;
   else {
     std::cerr << "vexlan256: unknown command " << command << "\n" << kUsage;
-    return 2;
-  }
-  if (!fn) {
-    std::cerr << "vexlan256: " << command << " is not available in this build\n";
     return 2;
   }
   return fn(argc - 1, argv + 1);

@@ -17,12 +17,13 @@ class RowSet {
   virtual int FieldCount() const = 0;
   virtual Text FieldName(int index) const = 0;
   // Value of the current row's field: Null, text, number, date or truth value.
+  // Raises when there is no current row or the index is out of range.
   virtual Variant Field(int index) const = 0;
   // By column name, compared without regard to letter case; raises for an unknown name.
   virtual Variant Field(TextView name) const;
   virtual void MoveNext() = 0;
   virtual void Close() = 0;
-  // Number of rows; only for a row set opened with Cursor::Static.
+  // Number of rows for a row set opened with Cursor::Static; -1 for forward-only.
   virtual std::int32_t RowCount() const = 0;
 };
 
@@ -32,7 +33,7 @@ enum class ParamType : std::uint8_t { Integer, Text, Boolean };  // int32, varch
 enum class ParamDirection : std::uint8_t { Input, ReturnValue };
 
 struct Parameter {
-  Text name;  // "@theReportRef"; the return value's name is the caller's choice
+  Text name;  // "ReportRef" or "@ReportRef"; the return value's name is the caller's choice
   ParamType type = ParamType::Integer;
   ParamDirection direction = ParamDirection::Input;
   Variant value;
@@ -47,7 +48,8 @@ class Command {
   void Append(Parameter p) { params_.push_back(std::move(p)); }
   // Runs the procedure; the row set of its last row-returning statement (possibly empty).
   std::unique_ptr<RowSet> Execute();
-  // A parameter's value after execution, by name (letter case ignored).
+  // A parameter's value after execution, by name (letter case and a leading @ ignored);
+  // raises for an unknown name.
   Variant Value(TextView name) const;
 
   const Text& procedure() const { return procedure_; }
@@ -65,19 +67,35 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Runs SQL text (a batch of statements is allowed) and returns the row set of its
   // row-returning statement; statements that return no rows give an empty one.
   virtual std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor = Cursor::ForwardOnly) = 0;
-  // Runs a stored procedure, setting return-value parameters in `params`.
+  // Runs a stored procedure: input parameters bound by name (else by position, in
+  // declaration order); a ReturnValue parameter receives the procedure's RETURN value.
   virtual std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) = 0;
-  // Returns the connection to the thread's pool.
+  // Returns the connection to the thread's pool; later calls on it raise.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
 };
 
 // Opens a connection: "Driver=SQLite;Database=PATH" opens the embedded engine,
 // anything else goes to ODBC. Raises the adapter's Error when it cannot be opened
-// (an empty connection string included).
+// (an empty connection string included). A missing database file is never created.
 std::shared_ptr<Connection> Open(TextView connectionString);
 
-// Turns the per-thread pool off or on (benchmarks show what it buys).
+// Turns the per-thread pool off or on (benchmarks show what it buys). On by default.
 void SetPooling(bool on);
+bool Pooling();
+// Drops the calling thread's idle pooled connections.
+void ClearPool();
+
+// Creates a new embedded database at `path` from db/schema.sql and db/procedures.sql
+// (and db/sample.sql when `sample`). Raises when the file exists already.
+void CreateDatabase(const std::string& path, bool sample);
+
+// Runs a script file of the db/ kind (batches separated by lines reading GO) over an
+// open connection.
+void RunScript(Connection& connection, TextView script);
+
+// Directory holding schema.sql, procedures.sql and sample.sql: $VEXLAN256_DB_DIR, the
+// source tree's db/, or the installed share directory.
+std::string ScriptDirectory();
 
 }  // namespace vexlan256::db

@@ -1,0 +1,16 @@
+// Class `Helper`: apostrophes doubled for storage and undoubled for display.
+#pragma once
+
+#include "vexlan256/object.hpp"
+
+namespace vexlan256 {
+
+class Helper : public Dispatchable {
+ public:
+  const ClassInfo& Class() const override;
+
+  Text returnSQLFriendlyString(Text theString);             // ' becomes ''
+  Text returnDisplayFriendlyStringFromSQL(Text theString);  // '' becomes '
+};
+
+}  // namespace vexlan256

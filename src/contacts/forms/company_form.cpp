@@ -1,0 +1,172 @@
+// The company form: name, e-mail, telephone and fax rows of the person form with the
+// company's lock rule and mark scripts, then parent, type, status and head count.
+#include "contacts/forms/rows.hpp"
+#include "core/text_helpers.hpp"
+#include "core/web_text.hpp"
+
+namespace vexlan256::forms {
+
+namespace {
+
+constexpr TextView kEmailKeyUp =
+    u" onKeyUp=\"if (this.value == '') "
+    u"{document.getElementById('emailtype_mandatory').innerHTML='';} else "
+    u"{document.getElementById('emailtype_mandatory').innerHTML='*';}\"";
+constexpr TextView kOrgPadlock =
+    u"        <img src=\"../custom/padlock.gif\" border=0 title=\"Read Only\">";
+
+TextView LockText(bool locked) { return locked ? kLockText : TextView(); }
+TextView Mark(bool mandatory) { return mandatory ? TextView(u"*") : TextView(u"&nbsp;"); }
+
+// A row of the organisation's own fields (type, status, head count): four-blank cells,
+// the marker on a line of its own, and `control` written as given.
+void OrgRow(Text& out, bool locked, bool mandatory, TextView caption, TextView control) {
+  Line(out, u"<tr>");
+  Line(out, u"    <td class=\"Text\">");
+  Line(out, locked ? kOrgPadlock : Mark(mandatory));
+  Line(out, u"    </td>");
+  Line(out, u"    <td class=\"Text\">");
+  Put(out, caption, u"&nbsp;&nbsp;", kCrlf);
+  Line(out, u"    </td>");
+  Line(out, u"    <td class=\"Text\">");
+  Put(out, control);
+  Line(out, u"    </td>");
+  Line(out, u"</tr>");
+}
+
+// The organisation's type or status: a list, or a read-only text when there is no list
+// to choose from or the field is locked.
+Text OrgList(FormObject& self, const Text& list, std::int32_t ref, TextView selectName) {
+  AddressDropDownListArgs args{.AddressTypes = list,
+                               .DefaultID = ref,
+                               .SelectID = Text(selectName),
+                               .ContainsBoolean = false,
+                               .ContainsLookupType = {},
+                               .connectionString = {}};
+  return AddressDropDownList(self, args).ToTextOrEmpty();
+}
+
+}  // namespace
+
+Variant BuildCompany(FormObject& self, BuildCompanyArgs& a) {
+  a.readOnly = ToLowerAscii(Trim(a.readOnly)) == u"readonly" ? u" ReadOnly" : u"";
+  ApplyConnectionString(a.connectionString);
+
+  auto ro = [&](std::int16_t bit) { return HasBit(a.readonlybitwise, bit); };
+  auto mand = [&](std::int16_t bit) { return HasBit(a.mandatorybitwise, bit); };
+  auto shown = [&](std::int16_t bit) { return HasBit(a.detailsbitwise, bit); };
+  // Locked by its bit, except a mandatory field that is still empty.
+  auto locked = [&](std::int16_t bit, const Text& value) {
+    return ro(bit) && !(mand(bit) && value.empty());
+  };
+
+  Text out;
+  {
+    bool lock = locked(128, a.sfCompanyName);
+    Row(out, lock ? kPadlock : TextView(u"*"),
+        GetWebText(u"Update", u"CompanyNameLabel", u"Company/Organisation Name:").ToTextOrEmpty(),
+        TextInput(u"<input class=\"AnswerText\" type=\"text\" id=\"CompanyName\" "
+                  u"name=\"CompanyName\" maxlength=40 size=40 value=\"",
+                  a.sfCompanyName, LockText(lock)),
+        kPersonRowEnd);
+  }
+
+  bool emailSwitch = GetWebConfig(u"globalEmailUpd", 1).ToInteger() == 1;
+  if ((emailSwitch || a.Override || !a.IsUpdate) && !(a.sfCustom && !shown(256))) {
+    bool lock = locked(256, a.sfEmail);
+    if (lock) a.readOnly = u" ReadOnly";
+    Text tail = a.readOnly;
+    tail += kEmailKeyUp;
+    Row(out, lock ? kPadlock : Mark(mand(256)), Caption(u"Email", u"Email:"),
+        EmailInput(a.sfEmail, tail), kPersonRowEnd);
+    TypeBlock(self, out,
+              {u"EmailType",
+               u"EmailType",
+               u"Email Type",
+               u"         <span id=\"emailtype_mandatory\"></span>",
+               {}},
+              a.sfEmailTypeList, a.sfEmailType);
+  }
+
+  bool teleSwitch = GetWebConfig(u"globalTeleUpd", 1).ToInteger() == 1;
+  if (teleSwitch || a.Override || !a.IsUpdate) {
+    if (shown(16)) {
+      bool lock = locked(16, a.sfTelNo);
+      PhoneBlock(self, out, kTelephone, lock ? kPadlock : Mark(mand(16)),
+                 {.name = u"Telephone",
+                  .stdCode = a.sfTelSTD,
+                  .number = a.sfTelNo,
+                  .ext = a.sfTelExt,
+                  .lockText = LockText(lock),
+                  .numberKeyUp = kTelephone.keyUp,
+                  .withExtension = !shown(512)},
+                 kTelephone.typeSpan, a.sfTelephoneTypeList, a.sfTelephoneType);
+    }
+    if (shown(32)) {
+      bool lock = locked(32, a.sfFaxNo);
+      PhoneBlock(self, out, kFax, lock ? kPadlock : Mark(mand(32)),
+                 {.name = u"Fax",
+                  .stdCode = a.sfFaxSTD,
+                  .number = a.sfFaxNo,
+                  .ext = a.sfFaxExt,
+                  .lockText = LockText(lock),
+                  .numberKeyUp = kFax.keyUp,
+                  .withExtension = !shown(8)},
+                 kFax.typeSpan, a.sfFaxTypeList, a.sfFaxType);
+    }
+  }
+
+  if (shown(64) && a.showParent == 1) {
+    // The parent is shown, never edited, here.
+    Line(out, u"<tr>");
+    Line(out, u"   <td class=\"Text\">");
+    Put(out, u"   ", kPadlock, kCrlf);
+    Line(out, u"   </td>");
+    Line(out, u"   <td class=\"Text\">");
+    Put(out, Caption(u"OrgParentTitle", u"Parent"), u"&nbsp;&nbsp;", kCrlf);
+    Line(out, u"   </td>");
+    Line(out, u"   <td class=\"Text\">");
+    Put(out,
+        u"   <input type=\"text\" readonly class=\"AnswerText\" id=parent name=parent value=\"",
+        HtmlEncode(a.sfParentName), u"\">", kCrlf);
+    Line(out, u"   </td>");
+    Line(out, kIndentedRowEnd);
+  }
+  Put(out, u"   <input type=\"hidden\" id=\"parentref\" name=\"parentref\" value=\"",
+      Num(a.ParentRef), u"\">", kCrlf);
+
+  if (shown(2)) {
+    bool lock = a.sfOrgTypeList.empty() || ro(2);
+    Text caption = Caption(u"OrgTypeTitle", u"Type");
+    Text control;
+    if (lock)
+      Put(control, u"<input type=\"text\" class=\"AnswerText\" readonly id=otype name=otype",
+          a.readOnly, u" value=\"", HtmlEncode(a.sfOrgType), u"\">", kCrlf);
+    else
+      control = OrgList(self, a.sfOrgTypeList, a.sfOrgTypeRef, u"OrgType");
+    OrgRow(out, lock, mand(2), caption, control);
+  }
+  if (shown(2048)) {
+    bool lock = a.sfOrgStsList.empty() || ro(4);
+    Text caption = Caption(u"OrgStatusTitle", u"Status");
+    Text control;
+    if (lock)
+      Put(control, u"<input type=\"text\" class=\"AnswerText\" readonly id=osts name=osts value=\"",
+          HtmlEncode(a.sfOrgSts), u"\">", kCrlf);
+    else
+      control = OrgList(self, a.sfOrgStsList, a.sfOrgStsRef, u"OrgStatus");
+    OrgRow(out, lock, mand(4), caption, control);
+  }
+  if (shown(4096)) {
+    // The head count is editable only when its bit is set: the bit works the other way.
+    bool lock = !ro(1024);
+    Text caption = Caption(u"OrgHeadCount", u"Head Count");
+    Text control = u"<input type=\"text\" class=\"AnswerText\" id=oHeadCount ";
+    Put(control, LockText(lock), u" name=oHeadCount value=\"", HtmlEncode(Num(a.iHeadCount)),
+        u"\">", kCrlf);
+    OrgRow(out, lock, mand(64), caption, control);
+  }
+  return Variant(std::move(out));
+}
+
+}  // namespace vexlan256::forms

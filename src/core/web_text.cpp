@@ -1,0 +1,107 @@
+#include "core/web_text.hpp"
+
+#include "core/data_access.hpp"
+#include "vexlan256/settings.hpp"
+
+namespace vexlan256 {
+
+namespace {
+
+bool IsNotFound(const Variant& v) { return v.type() == VarType::Boolean && !v.ToBoolean(); }
+
+// "true"/"false" in any letter case, or a number (0 false, anything else true).
+bool ToTruth(const Variant& v) {
+  if (v.IsText()) {
+    if (EqualsNoCase(Trim(v.text()), u"true")) return true;
+    if (EqualsNoCase(Trim(v.text()), u"false")) return false;
+    double d;
+    if (!ParseNumber(v.text(), d)) Raise(err::TypeMismatch);
+    return d != 0;
+  }
+  return v.ToBoolean();
+}
+
+}  // namespace
+
+Variant GetWebConfig(TextView name, std::int16_t kind) {
+  HostDictionary& dict = ThreadSettings::Current().WebConfig();
+  Variant value;
+  const Text key(name);
+  if (dict.Count() > 0 && dict.Exists(key)) {
+    value = dict.Item(key);
+    if (value.IsNull()) value = Variant(Text());
+  } else {
+    // The setting names are the library's own constants, placed into the text as they are.
+    value =
+        LookupValue(u"SELECT setting FROM web_config WHERE global_config = '" + key + u"'", Text());
+  }
+  switch (kind) {
+    case 1:
+      if (IsNotFound(value)) return Variant(static_cast<std::int16_t>(0));
+      return Variant(value.ToInteger());
+    case 2:
+      if (IsNotFound(value)) return Variant::Date(0);
+      return Variant::Date(value.ToDate());
+    case 3:
+      if (IsNotFound(value)) return Variant(Text());
+      return Variant(value.ToText());
+    case 4:
+      if (IsNotFound(value)) return Variant(false);
+      return Variant(ToTruth(value));
+    default:
+      return value;
+  }
+}
+
+Variant GetWebText(TextView area, TextView label, TextView defaultText) {
+  ThreadSettings& ts = ThreadSettings::Current();
+  bool admin = false;
+  if (GetWebConfig(u"globalShowLabel", 4).ToBoolean()) {
+    if (!GetWebConfig(u"globalLabelsMyIPOnly", 4).ToBoolean())
+      admin = true;
+    else
+      admin = Trim(ts.RemoteHostIP) == Trim(GetWebConfig(u"globalLablesIPAddress", 3).ToText());
+  }
+
+  const Text quotedArea = SqlQuote(area);
+  const Text quotedLabel = SqlQuote(label);
+  HostDictionary& dict = ts.ShowText();
+  const Text key = Text(area) + Text(label) + ToText(ts.TextID);
+  Variant found;
+  if (dict.Count() > 0 && dict.Exists(key)) {
+    found = dict.Item(key);
+    if (found.IsNull()) found = Variant(Text());
+  } else {
+    found = LookupValue(u"SELECT web_text FROM web_text WHERE web_text_area = '" + quotedArea +
+                            u"' AND web_text_label = '" + quotedLabel + u"' AND text_id = " +
+                            ToText(ts.TextID),
+                        Text());
+  }
+  Text text;
+  if (found.IsText() && found.text() == u"[/BLANK]")
+    text.clear();
+  else if (IsNotFound(found) || found.ToTextOrEmpty().empty())
+    text = Text(defaultText);
+  else
+    text = found.ToText();
+
+  if (admin) {
+    Variant stored = LookupValue(u"SELECT web_text_label FROM web_text WHERE web_text_area = '" +
+                                     quotedArea + u"' AND web_text_label = '" + quotedLabel + u"'",
+                                 Text());
+    if (ToLowerAscii(stored.ToText()) != ToLowerAscii(label))
+      ExecuteSql(u"INSERT into web_text (web_text_label, web_text_area, text_id) VALUES ('" +
+                     quotedLabel + u"', '" + quotedArea + u"', 1)",
+                 Text());
+    text = u"(" + Text(area) + u"/" + Text(label) + u")" + text;
+    if (text.find(u"[/VAR]") != Text::npos) text += u"<br><b><i> VAR available</i></b>";
+    if (text.find(u"[/VAR1]") != Text::npos) text += u"<br><b><i> VAR1 available</i></b>";
+    if (text.find(u"[/VAR2]") != Text::npos) text += u"<br><b><i> VAR2 available</i></b>";
+    text = ReplaceAll(text, u"[/VAR]", u"<i>(var)</i><u>[/VAR]</u>");
+    text = ReplaceAll(text, u"[/VAR1]", u"<i>(var1)</i><u>[/VAR1]</u>");
+    text = ReplaceAll(text, u"[/VAR2]", u"<i>(var2)</i><u>[/VAR2]</u>");
+  }
+  return Variant(std::move(text));
+}
+
+}  // namespace vexlan256

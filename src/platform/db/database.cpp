@@ -1,0 +1,276 @@
+#include "platform/db/database.hpp"
+
+#include <sys/stat.h>
+
+#include <unordered_map>
+
+#include "platform/db/internal.hpp"
+
+namespace vexlan256::db {
+
+void RaiseInterface(std::int32_t number, Text description) {
+  throw Error(number, std::move(description), u"vexlan256 database");
+}
+
+// Row sets -----------------------------------------------------------------------------
+
+Variant RowSet::Field(TextView name) const {
+  const int n = FieldCount();
+  for (int i = 0; i < n; ++i)
+    if (EqualsNoCase(FieldName(i), name)) return Field(i);
+  RaiseInterface(rs_err::NotFound,
+                 u"Item cannot be found in the collection corresponding to the requested "
+                 u"name or ordinal: " +
+                     Text(name));
+}
+
+void BufferedRowSet::CheckOpen() const {
+  if (closed_)
+    RaiseInterface(rs_err::Closed, u"Operation is not allowed when the object is closed.");
+}
+
+bool BufferedRowSet::Eof() const {
+  CheckOpen();
+  return pos_ >= rows_.size();
+}
+
+int BufferedRowSet::FieldCount() const {
+  CheckOpen();
+  return static_cast<int>(names_.size());
+}
+
+Text BufferedRowSet::FieldName(int index) const {
+  CheckOpen();
+  if (index < 0 || index >= static_cast<int>(names_.size()))
+    RaiseInterface(rs_err::NotFound,
+                   u"Item cannot be found in the collection corresponding to the requested "
+                   u"name or ordinal.");
+  return names_[static_cast<std::size_t>(index)];
+}
+
+Variant BufferedRowSet::Field(int index) const {
+  CheckOpen();
+  if (index < 0 || index >= static_cast<int>(names_.size()))
+    RaiseInterface(rs_err::NotFound,
+                   u"Item cannot be found in the collection corresponding to the requested "
+                   u"name or ordinal.");
+  if (pos_ >= rows_.size())
+    RaiseInterface(rs_err::NoCurrentRecord,
+                   u"Either BOF or EOF is True, or the current record has been deleted. "
+                   u"Requested operation requires a current record.");
+  return rows_[pos_][static_cast<std::size_t>(index)];
+}
+
+void BufferedRowSet::MoveNext() {
+  CheckOpen();
+  if (pos_ >= rows_.size())
+    RaiseInterface(rs_err::NoCurrentRecord,
+                   u"Either BOF or EOF is True, or the current record has been deleted. "
+                   u"Requested operation requires a current record.");
+  ++pos_;
+}
+
+std::int32_t BufferedRowSet::RowCount() const {
+  CheckOpen();
+  return cursor_ == Cursor::Static ? static_cast<std::int32_t>(rows_.size()) : -1;
+}
+
+// Commands -----------------------------------------------------------------------------
+
+Text ParamKey(TextView name) {
+  if (!name.empty() && name.front() == u'@') name.remove_prefix(1);
+  return ToLowerAscii(name);
+}
+
+std::unique_ptr<RowSet> Command::Execute() {
+  if (!connection_ || !connection_->IsOpen())
+    RaiseInterface(rs_err::Closed, u"Operation is not allowed when the object is closed.");
+  return connection_->Call(procedure_, params_);
+}
+
+Variant Command::Value(TextView name) const {
+  const Text key = ParamKey(name);
+  for (const auto& p : params_)
+    if (ParamKey(p.name) == key) return p.value;
+  RaiseInterface(rs_err::NotFound,
+                 u"Item cannot be found in the collection corresponding to the requested "
+                 u"name or ordinal: " +
+                     Text(name));
+}
+
+// Connection strings ---------------------------------------------------------------------
+
+const Text* ConnectionString::Find(TextView key) const {
+  for (const auto& [k, v] : items)
+    if (EqualsNoCase(k, key)) return &v;
+  return nullptr;
+}
+
+ConnectionString ParseConnectionString(TextView s) {
+  ConnectionString cs;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t eq = s.find(u'=', i);
+    std::size_t semi = s.find(u';', i);
+    if (eq == TextView::npos || (semi != TextView::npos && semi < eq)) {
+      // A part without '=' carries no value; skip it.
+      if (semi == TextView::npos) break;
+      i = semi + 1;
+      continue;
+    }
+    Text key = Trim(s.substr(i, eq - i));
+    std::size_t j = eq + 1;
+    while (j < s.size() && s[j] == u' ') ++j;
+    Text value;
+    if (j < s.size() && s[j] == u'{') {
+      // Braced value: "}}" stands for one '}'.
+      ++j;
+      while (j < s.size()) {
+        if (s[j] == u'}') {
+          if (j + 1 < s.size() && s[j + 1] == u'}') {
+            value += u'}';
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        value += s[j++];
+      }
+      std::size_t next = s.find(u';', j);
+      i = next == TextView::npos ? s.size() : next + 1;
+    } else {
+      std::size_t next = s.find(u';', j);
+      value = Trim(s.substr(j, (next == TextView::npos ? s.size() : next) - j));
+      i = next == TextView::npos ? s.size() : next + 1;
+    }
+    if (!key.empty()) cs.items.emplace_back(std::move(key), std::move(value));
+  }
+  return cs;
+}
+
+bool IsEmbedded(const ConnectionString& cs) {
+  const Text* driver = cs.Find(u"Driver");
+  return driver && (EqualsNoCase(*driver, u"SQLite") || EqualsNoCase(*driver, u"vexlan256 SQLite"));
+}
+
+// The per-thread pool ----------------------------------------------------------------------
+
+namespace {
+
+struct PoolEntry {
+  std::unique_ptr<Connection> connection;
+  // The database file as it was when the connection was opened: a pooled connection
+  // to a file that was removed or replaced since is dropped, as a fresh open would fail.
+  bool embedded = false;
+  std::string path;
+  ino_t inode = 0;
+  dev_t device = 0;
+};
+
+struct Pool {
+  bool on = true;
+  std::unordered_map<Text, std::vector<PoolEntry>> idle;
+};
+
+Pool& ThreadPool() {
+  thread_local Pool pool;
+  return pool;
+}
+
+constexpr std::size_t kMaxIdlePerKey = 8;
+
+bool FileIdentity(const std::string& path, ino_t& inode, dev_t& device) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  inode = st.st_ino;
+  device = st.st_dev;
+  return true;
+}
+
+// What callers hold: an adapter connection that goes back to the pool on Close.
+class PooledConnection : public Connection {
+ public:
+  PooledConnection(Text key, PoolEntry entry) : key_(std::move(key)), entry_(std::move(entry)) {}
+  ~PooledConnection() override { Release(); }
+
+  std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    return Adapter().Open(sql, cursor);
+  }
+  std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override {
+    return Adapter().Call(procedure, params);
+  }
+  void Close() override { Release(); }
+  bool IsOpen() const override { return entry_.connection != nullptr; }
+
+ private:
+  Connection& Adapter() {
+    if (!entry_.connection)
+      RaiseInterface(rs_err::Closed, u"Operation is not allowed when the object is closed.");
+    return *entry_.connection;
+  }
+  void Release() noexcept {
+    if (!entry_.connection) return;
+    try {
+      entry_.connection->Close();  // resets the adapter's per-use state
+      Pool& pool = ThreadPool();
+      auto& list = pool.idle[key_];
+      if (pool.on && list.size() < kMaxIdlePerKey) list.push_back(std::move(entry_));
+    } catch (...) {
+    }
+    entry_ = PoolEntry{};
+  }
+
+  Text key_;
+  PoolEntry entry_;
+};
+
+}  // namespace
+
+void SetPooling(bool on) {
+  Pool& pool = ThreadPool();
+  pool.on = on;
+  if (!on) pool.idle.clear();
+}
+
+bool Pooling() { return ThreadPool().on; }
+
+void ClearPool() { ThreadPool().idle.clear(); }
+
+std::shared_ptr<Connection> Open(TextView connectionString) {
+  Pool& pool = ThreadPool();
+  Text key(connectionString);
+  if (pool.on) {
+    auto it = pool.idle.find(key);
+    while (it != pool.idle.end() && !it->second.empty()) {
+      PoolEntry entry = std::move(it->second.back());
+      it->second.pop_back();
+      if (entry.embedded) {
+        ino_t inode;
+        dev_t device;
+        if (!FileIdentity(entry.path, inode, device) || inode != entry.inode ||
+            device != entry.device)
+          continue;  // stale: open afresh below
+      }
+      return std::make_shared<PooledConnection>(std::move(key), std::move(entry));
+    }
+  }
+  if (Trim(connectionString).empty())
+    RaiseInterface(3709,
+                   u"The connection cannot be used to perform this operation. The connection "
+                   u"string is empty.");
+  ConnectionString cs = ParseConnectionString(connectionString);
+  PoolEntry entry;
+  if (IsEmbedded(cs)) {
+    entry.connection = OpenSqlite(cs);
+    entry.embedded = true;
+    const Text* db = cs.Find(u"Database");
+    entry.path = db ? ToUtf8(*db) : std::string();
+    FileIdentity(entry.path, entry.inode, entry.device);
+  } else {
+    entry.connection = OpenOdbc(connectionString);
+  }
+  return std::make_shared<PooledConnection>(std::move(key), std::move(entry));
+}
+
+}  // namespace vexlan256::db

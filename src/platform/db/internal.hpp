@@ -1,0 +1,69 @@
+// Pieces shared by the adapters: a buffered row set, connection-string keys and the
+// adapters' entry points.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/db/database.hpp"
+
+namespace vexlan256::db {
+
+// ADO's numbers for misuse of a row set or connection, which both adapters raise.
+namespace rs_err {
+inline constexpr std::int32_t NoCurrentRecord = 3021;
+inline constexpr std::int32_t NotFound = 3265;
+inline constexpr std::int32_t Closed = 3704;
+}  // namespace rs_err
+
+[[noreturn]] void RaiseInterface(std::int32_t number, Text description);
+
+// All rows read at once: the engine's statement is finished before the caller sees the
+// first row, so a row set never holds a lock or a cursor open.
+class BufferedRowSet : public RowSet {
+ public:
+  BufferedRowSet() = default;
+  BufferedRowSet(std::vector<Text> names, std::vector<std::vector<Variant>> rows, Cursor cursor)
+      : names_(std::move(names)), rows_(std::move(rows)), cursor_(cursor) {}
+  bool Eof() const override;
+  int FieldCount() const override;
+  Text FieldName(int index) const override;
+  Variant Field(int index) const override;
+  using RowSet::Field;
+  void MoveNext() override;
+  void Close() override { closed_ = true; }
+  std::int32_t RowCount() const override;
+  void SetCursor(Cursor c) { cursor_ = c; }
+
+ private:
+  void CheckOpen() const;
+  std::vector<Text> names_;
+  std::vector<std::vector<Variant>> rows_;
+  std::size_t pos_ = 0;
+  Cursor cursor_ = Cursor::ForwardOnly;
+  bool closed_ = false;
+};
+
+// "Key=Value;Key2={Value; with braces}" split into keys (lower case) and values.
+struct ConnectionString {
+  std::vector<std::pair<Text, Text>> items;  // original key spelling, value
+  const Text* Find(TextView key) const;      // letter case ignored
+};
+ConnectionString ParseConnectionString(TextView s);
+
+// The embedded engine's connection string: Driver=SQLite (or SQLite3, or the
+// vexlan256 SQLite name) with a Database key.
+bool IsEmbedded(const ConnectionString& cs);
+
+std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs);
+std::unique_ptr<Connection> OpenOdbc(TextView connectionString);
+
+// ODBC: the driver that stands for Windows' "SQL Server" drivers and providers, and an
+// OLE DB style or Windows-driver connection string in that driver's ODBC keys.
+Text SqlServerDriver();
+Text ToOdbcConnectionString(TextView connectionString);
+
+// Name of a parameter as compared: without a leading @, in lower case.
+Text ParamKey(TextView name);
+
+}  // namespace vexlan256::db

@@ -1,0 +1,598 @@
+// The embedded engine: SQLite speaking SQL Server's dialect through the translator, with
+// stored procedures kept in the database file.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "platform/db/internal.hpp"
+#include "platform/db/sqlite/functions.hpp"
+#include "platform/db/sqlite/translator.hpp"
+
+namespace vexlan256::db {
+
+namespace {
+
+using sqlite::Statement;
+namespace engine_err = sqlite::engine_err;
+
+const char16_t* const kSource = u"vexlan256 SQLite";
+
+[[noreturn]] void Fail(std::int32_t number, const std::string& description) {
+  throw Error(number, FromUtf8(description), kSource);
+}
+
+// SQLite's failure, under SQL Server's number for the same failure where there is one.
+[[noreturn]] void FailFromSqlite(sqlite3* db, int rc) {
+  std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  const int ext = db ? sqlite3_extended_errcode(db) : rc;
+  if (msg.rfind("vx", 0) == 0) {
+    const std::size_t colon = msg.find(':');
+    if (colon != std::string::npos)
+      Fail(std::atoi(msg.substr(2, colon - 2).c_str()), msg.substr(colon + 1));
+  }
+  auto after = [&](const char* prefix) { return msg.substr(std::strlen(prefix)); };
+  if (msg.rfind("no such table: ", 0) == 0)
+    Fail(208, "Invalid object name '" + after("no such table: ") + "'.");
+  if (msg.rfind("no such column: ", 0) == 0)
+    Fail(207, "Invalid column name '" + after("no such column: ") + "'.");
+  if (msg.rfind("no such function: ", 0) == 0)
+    Fail(195, "'" + after("no such function: ") + "' is not a recognized built-in function name.");
+  if (msg.find("syntax error") != std::string::npos) {
+    const std::size_t q1 = msg.find('"');
+    const std::size_t q2 = q1 == std::string::npos ? q1 : msg.find('"', q1 + 1);
+    Fail(engine_err::Syntax, q2 != std::string::npos ? "Incorrect syntax near '" +
+                                                           msg.substr(q1 + 1, q2 - q1 - 1) + "'."
+                                                     : "Incorrect syntax (" + msg + ").");
+  }
+  switch (ext) {
+    case SQLITE_CONSTRAINT_NOTNULL:
+      Fail(515, "Cannot insert the value NULL into column (" + msg + ").");
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+      Fail(2627, "Violation of a PRIMARY KEY or UNIQUE constraint (" + msg + ").");
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+    case SQLITE_CONSTRAINT_CHECK:
+      Fail(547, "The statement conflicted with a constraint (" + msg + ").");
+    default:
+      break;
+  }
+  switch (ext & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      Fail(1222,
+           "Lock request time out period exceeded: the database is locked by another connection.");
+    case SQLITE_READONLY:
+      Fail(3906, "Failed to update database because the database is read-only.");
+    case SQLITE_CONSTRAINT:
+      Fail(547, "The statement conflicted with a constraint (" + msg + ").");
+    case SQLITE_FULL:
+      Fail(1105, "Could not allocate space: the disk is full.");
+    default:
+      Fail(-2147467259, msg);
+  }
+}
+
+enum class ColKind : std::uint8_t { Plain, Date, Bit, Small, Tiny, Decimal };
+
+ColKind KindOf(const char* decl) {
+  if (!decl) return ColKind::Plain;
+  std::string d;
+  for (const char* p = decl; *p && *p != '('; ++p)
+    d += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  while (!d.empty() && d.back() == ' ') d.pop_back();
+  if (d == "datetime" || d == "smalldatetime" || d == "date" || d == "datetime2")
+    return ColKind::Date;
+  if (d == "bit") return ColKind::Bit;
+  if (d == "smallint") return ColKind::Small;
+  if (d == "tinyint") return ColKind::Tiny;
+  if (d == "decimal" || d == "numeric" || d == "money" || d == "smallmoney" || d == "float" ||
+      d == "real")
+    return ColKind::Decimal;
+  return ColKind::Plain;
+}
+
+Variant ReadColumn(sqlite3_stmt* st, int i, ColKind kind) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+      return Variant::Null();
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 v = sqlite3_column_int64(st, i);
+      switch (kind) {
+        case ColKind::Bit:
+          return Variant(v != 0);
+        case ColKind::Small:
+          if (v >= INT16_MIN && v <= INT16_MAX) return Variant(static_cast<std::int16_t>(v));
+          break;
+        case ColKind::Tiny:
+          if (v >= 0 && v <= 255) return Variant(static_cast<std::uint8_t>(v));
+          break;
+        case ColKind::Decimal:
+          return Variant(static_cast<double>(v));
+        default:
+          break;
+      }
+      if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<std::int32_t>(v));
+      return Variant(static_cast<double>(v));
+    }
+    case SQLITE_FLOAT:
+      return Variant(sqlite3_column_double(st, i));
+    default: {
+      if (kind == ColKind::Date) {
+        const unsigned char* raw = sqlite3_column_text(st, i);
+        const int n = sqlite3_column_bytes(st, i);
+        if (raw && sqlite::IsStoredDate(raw, n))
+          return Variant::Date(sqlite::StoredDateSerial(reinterpret_cast<const char*>(raw)));
+      }
+      const void* p = sqlite3_column_text16(st, i);
+      const int bytes = sqlite3_column_bytes16(st, i);
+      return Variant(Text(static_cast<const char16_t*>(p), static_cast<std::size_t>(bytes) / 2));
+    }
+  }
+}
+
+void Bind(sqlite3* db, sqlite3_stmt* st, int index, const Variant& v) {
+  int rc = SQLITE_OK;
+  switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+    case VarType::Missing:
+      rc = sqlite3_bind_null(st, index);
+      break;
+    case VarType::Boolean:
+      rc = sqlite3_bind_int(st, index, v.ToBoolean() ? 1 : 0);
+      break;
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Byte:
+      rc = sqlite3_bind_int64(st, index, v.ToLong());
+      break;
+    case VarType::Double:
+      rc = sqlite3_bind_double(st, index, v.ToDouble());
+      break;
+    case VarType::Date: {
+      const std::string s = sqlite::SerialToStored(v.ToDate());
+      rc = sqlite3_bind_text(st, index, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    default: {
+      const Text t = v.ToText();
+      rc = sqlite3_bind_text16(st, index, t.data(), static_cast<int>(t.size() * 2),
+                               SQLITE_TRANSIENT);
+    }
+  }
+  if (rc != SQLITE_OK) FailFromSqlite(db, rc);
+}
+
+// A translated batch with its statements prepared on first use.
+struct Compiled {
+  std::vector<Statement> statements;
+  std::vector<std::vector<sqlite3_stmt*>> prepared;  // parallel to each statement's sql
+  std::map<std::string, sqlite3_stmt*> expressions;  // by "SELECT ..." text
+  sqlite3* db = nullptr;
+  ~Compiled() {
+    for (auto& v : prepared)
+      for (sqlite3_stmt* s : v) sqlite3_finalize(s);
+    for (auto& [k, s] : expressions) sqlite3_finalize(s);
+  }
+};
+
+struct Frame {
+  std::map<std::string, Variant> vars;  // "@name" in lower case
+  bool returned = false;
+  std::optional<std::int32_t> returnValue;
+  bool lastRowSet = false;  // procedures give their last row set, batches their first
+  std::unique_ptr<BufferedRowSet> rows;
+};
+
+class SqliteConnection : public Connection {
+ public:
+  SqliteConnection(sqlite3* db) : db_(db) { sqlite::RegisterFunctions(db_, &scope_); }
+  ~SqliteConnection() override {
+    cache_.clear();
+    sqlite3_close_v2(db_);
+  }
+
+  std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    Frame frame;
+    scope_.identity.reset();
+    std::shared_ptr<Compiled> c = Compile(ToUtf8(sql));
+    Run(*c, frame);
+    auto rows = frame.rows ? std::move(frame.rows) : std::make_unique<BufferedRowSet>();
+    rows->SetCursor(cursor);
+    return rows;
+  }
+
+  std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override;
+
+  void Close() override {
+    scope_.identity.reset();
+    // A pooled connection behaves as a fresh one: no transaction left open.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  bool IsOpen() const override { return true; }
+
+ private:
+  std::shared_ptr<Compiled> Compile(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return it->second;
+    auto c = std::make_shared<Compiled>();
+    c->db = db_;
+    c->statements =
+        sqlite::TranslateBatch(sql, [this](const std::string& col) { return ColumnType(col); });
+    c->prepared.resize(c->statements.size());
+    bool cacheable = true;
+    for (auto& s : c->statements) {
+      if (s.kind == Statement::Kind::CreateProcedure) cacheable = false;
+      for (auto& q : s.sql)
+        if (q.rfind("CREATE", 0) == 0 || q.rfind("DROP", 0) == 0) cacheable = false;
+    }
+    if (cacheable) {
+      if (cache_.size() >= 256) cache_.clear();
+      cache_.emplace(sql, c);
+    } else {
+      typesLoaded_ = false;  // the schema may change
+    }
+    return c;
+  }
+
+  static int Category(const std::string& t) {
+    if (t == "int" || t == "smallint" || t == "tinyint" || t == "bigint" || t == "bit") return 1;
+    if (t == "decimal" || t == "numeric" || t == "float" || t == "real" || t == "money") return 2;
+    if (t == "datetime" || t == "smalldatetime" || t == "date" || t == "datetime2") return 3;
+    return 4;
+  }
+
+  // The data type of a column name across the schema's tables; "" when unknown or when
+  // tables disagree.
+  std::string ColumnType(const std::string& column) {
+    if (!typesLoaded_) {
+      types_.clear();
+      typesLoaded_ = true;
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(
+              db_, "SELECT lower(column_name), lower(data_type) FROM vx_information_schema_columns",
+              -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+          const std::string col = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+          const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+          auto it = types_.find(col);
+          if (it == types_.end())
+            types_.emplace(col, type);
+          else if (!it->second.empty() && Category(it->second) != Category(type))
+            it->second.clear();
+        }
+      }
+      sqlite3_finalize(st);
+    }
+    auto it = types_.find(column);
+    return it == types_.end() ? std::string() : it->second;
+  }
+
+  sqlite3_stmt* Prepare(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(st);
+      FailFromSqlite(db_, rc);
+    }
+    return st;
+  }
+
+  void BindVars(sqlite3_stmt* st, const Frame& frame) {
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+      const char* name = sqlite3_bind_parameter_name(st, i);
+      auto it = name ? frame.vars.find(name) : frame.vars.end();
+      if (it == frame.vars.end())
+        Fail(engine_err::UndeclaredVariable,
+             std::string("Must declare the scalar variable \"") + (name ? name : "?") + "\".");
+      Bind(db_, st, i, it->second);
+    }
+  }
+
+  // Runs one prepared statement; its rows when it returns any.
+  std::unique_ptr<BufferedRowSet> Step(sqlite3_stmt* st, const Frame& frame, bool isInsert) {
+    struct Reset {
+      sqlite3_stmt* s;
+      ~Reset() {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+      }
+    } reset{st};
+    BindVars(st, frame);
+    const int cols = sqlite3_column_count(st);
+    std::vector<ColKind> kinds;
+    std::vector<Text> names;
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 0; i < cols; ++i) {
+      kinds.push_back(KindOf(sqlite3_column_decltype(st, i)));
+      const void* n = sqlite3_column_name16(st, i);
+      names.emplace_back(n ? static_cast<const char16_t*>(n) : u"");
+    }
+    for (;;) {
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) FailFromSqlite(db_, rc);
+      std::vector<Variant> row;
+      row.reserve(static_cast<std::size_t>(cols));
+      for (int i = 0; i < cols; ++i)
+        row.push_back(ReadColumn(st, i, kinds[static_cast<std::size_t>(i)]));
+      rows.push_back(std::move(row));
+    }
+    if (isInsert && sqlite3_changes(db_) > 0) scope_.identity = sqlite3_last_insert_rowid(db_);
+    if (cols == 0) return nullptr;
+    return std::make_unique<BufferedRowSet>(std::move(names), std::move(rows), Cursor::ForwardOnly);
+  }
+
+  Variant Eval(Compiled& c, const std::string& expr, const Frame& frame) {
+    auto it = c.expressions.find(expr);
+    if (it == c.expressions.end()) it = c.expressions.emplace(expr, Prepare(expr)).first;
+    auto rows = Step(it->second, frame, false);
+    if (!rows || rows->Eof()) return Variant::Null();
+    return rows->Field(0);
+  }
+
+  std::size_t Skip(const Compiled& c, std::size_t i) const {
+    const auto& s = c.statements;
+    if (i >= s.size()) Fail(engine_err::Syntax, "Incorrect syntax near the end of the batch.");
+    if (s[i].kind == Statement::Kind::Begin) {
+      int depth = 0;
+      for (std::size_t j = i; j < s.size(); ++j) {
+        if (s[j].kind == Statement::Kind::Begin) ++depth;
+        if (s[j].kind == Statement::Kind::End && --depth == 0) return j + 1;
+      }
+      Fail(engine_err::Syntax, "Incorrect syntax: BEGIN without END.");
+    }
+    if (s[i].kind == Statement::Kind::If) {
+      std::size_t after = Skip(c, i + 1);
+      if (after < s.size() && s[after].kind == Statement::Kind::Else) after = Skip(c, after + 1);
+      return after;
+    }
+    if (s[i].kind == Statement::Kind::Else || s[i].kind == Statement::Kind::End)
+      Fail(engine_err::Syntax,
+           "Incorrect syntax near the keyword '" +
+               std::string(s[i].kind == Statement::Kind::Else ? "ELSE" : "END") + "'.");
+    return i + 1;
+  }
+
+  std::size_t Exec(Compiled& c, std::size_t i, Frame& frame) {
+    const Statement& s = c.statements[i];
+    switch (s.kind) {
+      case Statement::Kind::Nothing:
+        return i + 1;
+      case Statement::Kind::Begin: {
+        const std::size_t end = Skip(c, i);
+        std::size_t j = i + 1;
+        while (j < end - 1 && !frame.returned) j = Exec(c, j, frame);
+        return end;
+      }
+      case Statement::Kind::If: {
+        const bool cond = Eval(c, s.expr, frame).ToLong() != 0;
+        const std::size_t thenEnd = Skip(c, i + 1);
+        std::size_t end = thenEnd;
+        const bool hasElse =
+            thenEnd < c.statements.size() && c.statements[thenEnd].kind == Statement::Kind::Else;
+        if (hasElse) end = Skip(c, thenEnd + 1);
+        if (cond)
+          Exec(c, i + 1, frame);
+        else if (hasElse)
+          Exec(c, thenEnd + 1, frame);
+        return end;
+      }
+      case Statement::Kind::Else:
+      case Statement::Kind::End:
+        Skip(c, i);  // raises: out of place
+        return i + 1;
+      case Statement::Kind::Declare:
+        frame.vars[s.var] = s.expr.empty() ? Variant::Null() : Eval(c, s.expr, frame);
+        return i + 1;
+      case Statement::Kind::SetVar:
+        if (!frame.vars.count(s.var))
+          Fail(engine_err::UndeclaredVariable,
+               "Must declare the scalar variable \"" + s.var + "\".");
+        frame.vars[s.var] = Eval(c, s.expr, frame);
+        return i + 1;
+      case Statement::Kind::Return: {
+        frame.returned = true;
+        if (!s.expr.empty()) {
+          Variant v = Eval(c, s.expr, frame);
+          frame.returnValue = v.IsNull() ? 0 : v.ToLong();
+        }
+        return i + 1;
+      }
+      case Statement::Kind::CreateProcedure:
+        CreateProcedure(s);
+        return i + 1;
+      case Statement::Kind::Sql:
+        break;
+    }
+    auto& prepared = c.prepared[i];
+    for (std::size_t k = 0; k < s.sql.size(); ++k) {
+      if (prepared.size() <= k) prepared.push_back(Prepare(s.sql[k]));
+      auto rows = Step(prepared[k], frame, s.isInsert);
+      if (rows && (frame.lastRowSet || !frame.rows)) frame.rows = std::move(rows);
+    }
+    return i + 1;
+  }
+
+  void Run(Compiled& c, Frame& frame) {
+    std::size_t i = 0;
+    while (i < c.statements.size() && !frame.returned) i = Exec(c, i, frame);
+  }
+
+  void Exec(const std::string& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      sqlite3_free(err);
+      FailFromSqlite(db_, sqlite3_errcode(db_));
+    }
+  }
+
+  void CreateProcedure(const Statement& s) {
+    Exec(
+        "CREATE TABLE IF NOT EXISTS vx_procedures (name TEXT PRIMARY KEY COLLATE NOCASE, params "
+        "TEXT, body TEXT)");
+    sqlite3_stmt* st = Prepare(std::string(s.replace ? "INSERT OR REPLACE" : "INSERT") +
+                               " INTO vx_procedures (name, params, body) VALUES (?1, ?2, ?3)");
+    std::string params;
+    for (const auto& p : s.procParams)
+      params +=
+          p.name + "\t" + p.type + "\t" + (p.hasDefault ? "1" : "0") + "\t" + p.defaultSql + "\n";
+    sqlite3_bind_text(st, 1, s.procName.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, params.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, s.procBody.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_CONSTRAINT)
+      Fail(2714, "There is already an object named '" + s.procName + "' in the database.");
+    if (rc != SQLITE_DONE) FailFromSqlite(db_, rc);
+  }
+
+  sqlite3* db_;
+  sqlite::ScopeState scope_;
+  std::unordered_map<std::string, std::shared_ptr<Compiled>> cache_;
+  std::unordered_map<std::string, std::string> types_;
+  bool typesLoaded_ = false;
+};
+
+std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<Parameter>& params) {
+  std::string name = ToUtf8(procedure);
+  // Names may come as [dbo].[usp_x] or dbo.usp_x.
+  for (const char* prefix : {"[dbo].", "dbo."})
+    if (name.size() > std::strlen(prefix) &&
+        strncasecmp(name.c_str(), prefix, std::strlen(prefix)) == 0)
+      name = name.substr(std::strlen(prefix));
+  if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+    name = name.substr(1, name.size() - 2);
+
+  std::string paramText, body;
+  {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT params, body FROM vx_procedures WHERE name = ?1", -1, &st,
+                           nullptr) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      Fail(engine_err::NoProcedure, "Could not find stored procedure '" + name + "'.");
+    }
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      paramText = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      body = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW)
+      Fail(engine_err::NoProcedure, "Could not find stored procedure '" + name + "'.");
+  }
+  struct Declared {
+    std::string name;
+    bool hasDefault;
+    std::string defaultSql;
+    bool bound = false;
+  };
+  std::vector<Declared> declared;
+  for (std::size_t i = 0; i < paramText.size();) {
+    std::size_t nl = paramText.find('\n', i);
+    std::string line = paramText.substr(i, nl - i);
+    i = nl == std::string::npos ? paramText.size() : nl + 1;
+    std::vector<std::string> f;
+    std::size_t a = 0;
+    for (int k = 0; k < 3; ++k) {
+      std::size_t tab = line.find('\t', a);
+      f.push_back(line.substr(a, tab - a));
+      a = tab + 1;
+    }
+    f.push_back(line.substr(a));
+    declared.push_back({f[0], f[2] == "1", f[3]});
+  }
+
+  Frame frame;
+  frame.lastRowSet = true;
+  std::size_t position = 0;
+  for (const Parameter& p : params) {
+    if (p.direction != ParamDirection::Input) continue;
+    const std::string key = "@" + ToUtf8(ParamKey(p.name));
+    Declared* target = nullptr;
+    for (auto& d : declared)
+      if (d.name == key) target = &d;
+    if (!target) {
+      if (position >= declared.size())
+        Fail(engine_err::TooManyArguments,
+             "Procedure or function " + name + " has too many arguments specified.");
+      target = &declared[position];
+    }
+    ++position;
+    Variant v;
+    if (p.value.IsNull() || p.value.IsEmpty() || p.value.IsMissing())
+      v = Variant::Null();
+    else if (p.type == ParamType::Integer)
+      v = Variant(p.value.ToLong());
+    else if (p.type == ParamType::Boolean)
+      v = Variant(static_cast<std::int32_t>(p.value.ToBoolean() ? 1 : 0));
+    else
+      v = Variant(p.value.ToText());
+    frame.vars[target->name] = std::move(v);
+    target->bound = true;
+  }
+  std::shared_ptr<Compiled> c = Compile(body);
+  for (auto& d : declared) {
+    if (d.bound) continue;
+    if (!d.hasDefault)
+      Fail(engine_err::MissingArgument, "Procedure or function '" + name + "' expects parameter '" +
+                                            d.name + "', which was not supplied.");
+    frame.vars[d.name] = Eval(*c, "SELECT " + d.defaultSql, frame);
+  }
+  // A procedure has its own SCOPE_IDENTITY(); the caller's is restored afterwards.
+  const auto outer = scope_.identity;
+  scope_.identity.reset();
+  try {
+    Run(*c, frame);
+  } catch (...) {
+    scope_.identity = outer;
+    throw;
+  }
+  scope_.identity = outer;
+  for (Parameter& p : params)
+    if (p.direction == ParamDirection::ReturnValue)
+      p.value = Variant(frame.returnValue.value_or(0));
+  auto rows = frame.rows ? std::move(frame.rows) : std::make_unique<BufferedRowSet>();
+  return rows;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
+  const Text* path = cs.Find(u"Database");
+  if (!path) path = cs.Find(u"Data Source");
+  if (!path || path->empty())
+    Fail(4060, "Cannot open the embedded database: the connection string names no Database.");
+  const std::string file = ToUtf8(*path);
+  sqlite3* db = nullptr;
+  // Never SQLITE_OPEN_CREATE: a data call must not make an empty database of a typo.
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    Fail(4060, "Cannot open database \"" + file + "\": " + sqlite3_errstr(rc) + ".");
+  }
+  int timeout = 5000;
+  if (const Text* t = cs.Find(u"Timeout")) timeout = std::atoi(ToUtf8(*t).c_str());
+  sqlite3_busy_timeout(db, timeout);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // Reading the schema now turns a file that is no database into a failure to connect.
+  char* err = nullptr;
+  rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    const std::string msg = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    sqlite3_close_v2(db);
+    if ((rc & 0xff) == SQLITE_BUSY)
+      Fail(1222, "Lock request time out period exceeded: the database is locked.");
+    Fail(4060, "Cannot open database \"" + file + "\": " + msg + ".");
+  }
+  return std::make_unique<SqliteConnection>(db);
+}
+
+}  // namespace vexlan256::db

@@ -1,0 +1,837 @@
+// SQL Server's functions and operators as SQLite functions, for the translator's output.
+#include "platform/db/sqlite/functions.hpp"
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "vexlan256/variant.hpp"
+
+namespace vexlan256::db::sqlite {
+
+namespace {
+
+// Errors carry SQL Server's number in front of the message; the engine splits it off.
+void ResultError(sqlite3_context* ctx, int number, const std::string& message) {
+  const std::string m = "vx" + std::to_string(number) + ":" + message;
+  sqlite3_result_error(ctx, m.c_str(), static_cast<int>(m.size()));
+}
+
+std::string ValueText(sqlite3_value* v) {
+  const unsigned char* t = sqlite3_value_text(v);
+  return t ? std::string(reinterpret_cast<const char*>(t),
+                         static_cast<std::size_t>(sqlite3_value_bytes(v)))
+           : std::string();
+}
+
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+struct Stamp {
+  int y = 1900, mo = 1, d = 1, h = 0, mi = 0, s = 0, ms = 0;
+};
+
+bool ValidDay(int y, int mo, int d) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1753 || y > 9999 || mo < 1 || mo > 12 || d < 1) return false;
+  int max = days[mo - 1];
+  if (mo == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) max = 29;
+  return d <= max;
+}
+
+std::string Format(const Stamp& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.y, t.mo, t.d, t.h, t.mi,
+                t.s, t.ms);
+  return buf;
+}
+
+// Reads digits at s[i..]; false when there are none.
+bool Digits(const std::string& s, std::size_t& i, int& out, std::size_t maxLen = 9) {
+  std::size_t start = i;
+  out = 0;
+  while (i < s.size() && i - start < maxLen && std::isdigit(static_cast<unsigned char>(s[i])))
+    out = out * 10 + (s[i++] - '0');
+  return i > start;
+}
+
+// hh:mm[:ss[.fff]] [AM|PM]
+bool ParseTime(const std::string& s, std::size_t& i, Stamp& t) {
+  if (!Digits(s, i, t.h, 2) || i >= s.size() || s[i] != ':') return false;
+  ++i;
+  if (!Digits(s, i, t.mi, 2)) return false;
+  if (i < s.size() && s[i] == ':') {
+    ++i;
+    if (!Digits(s, i, t.s, 2)) return false;
+    if (i < s.size() && (s[i] == '.' || s[i] == ':')) {
+      ++i;
+      std::size_t start = i;
+      int frac = 0;
+      if (!Digits(s, i, frac, 9)) return false;
+      std::size_t n = i - start;
+      while (n > 3) {
+        frac /= 10;
+        --n;
+      }
+      while (n < 3) {
+        frac *= 10;
+        ++n;
+      }
+      t.ms = frac;
+    }
+  }
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i + 1 < s.size() &&
+      (std::toupper(static_cast<unsigned char>(s[i])) == 'A' ||
+       std::toupper(static_cast<unsigned char>(s[i])) == 'P') &&
+      std::toupper(static_cast<unsigned char>(s[i + 1])) == 'M') {
+    const bool pm = std::toupper(static_cast<unsigned char>(s[i])) == 'P';
+    if (t.h < 1 || t.h > 12) return false;
+    if (pm && t.h < 12) t.h += 12;
+    if (!pm && t.h == 12) t.h = 0;
+    i += 2;
+  }
+  return t.h < 24 && t.mi < 60 && t.s < 60;
+}
+
+int MonthOf(const std::string& word) {
+  for (int m = 0; m < 12; ++m) {
+    if (word.size() >= 3 && strncasecmp(word.c_str(), kMonths[m], 3) == 0) return m + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ParseSqlDate(const std::string& in, std::string& out) {
+  std::string s = in;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  Stamp t;
+  std::size_t start = i;
+  int a = 0;
+  if (Digits(s, i, a)) {
+    const std::size_t len = i - start;
+    if (len == 8 && (i == s.size() || s[i] == ' ' || s[i] == 'T')) {
+      // yyyymmdd
+      t.y = a / 10000;
+      t.mo = a / 100 % 100;
+      t.d = a % 100;
+    } else if (len == 4 && i < s.size() && (s[i] == '-' || s[i] == '/' || s[i] == '.')) {
+      // yyyy-mm-dd
+      const char sep = s[i++];
+      t.y = a;
+      if (!Digits(s, i, t.mo, 2) || i >= s.size() || s[i] != sep) return false;
+      ++i;
+      if (!Digits(s, i, t.d, 2)) return false;
+    } else if (len <= 2 && i < s.size() && s[i] == ' ') {
+      // dd Mon yyyy (the form convert(varchar, d, 106) writes)
+      ++i;
+      std::size_t w = i;
+      while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+      t.mo = MonthOf(s.substr(w, i - w));
+      t.d = a;
+      if (!t.mo || i >= s.size() || s[i] != ' ') return false;
+      ++i;
+      if (!Digits(s, i, t.y, 4)) return false;
+    } else {
+      // The regional short date (dd/mm/yyyy unless the deployment says otherwise).
+      double serial = 0;
+      std::size_t end = s.find(' ', start);
+      std::string datePart =
+          s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (!ParseDate(FromUtf8(datePart), serial)) return false;
+      DateParts p = SplitDate(serial);
+      t.y = p.year;
+      t.mo = p.month;
+      t.d = p.day;
+      i = end == std::string::npos ? s.size() : end;
+    }
+  } else {
+    // Mon dd yyyy [hh:mi[AM|PM]]
+    std::size_t w = i;
+    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+    t.mo = MonthOf(s.substr(w, i - w));
+    if (!t.mo) return false;
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (!Digits(s, i, t.d, 2)) return false;
+    if (i < s.size() && s[i] == ',') ++i;
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (!Digits(s, i, t.y, 4)) return false;
+  }
+  if (!ValidDay(t.y, t.mo, t.d)) return false;
+  if (i < s.size() && (s[i] == ' ' || s[i] == 'T')) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == 'T')) ++i;
+    if (!ParseTime(s, i, t)) return false;
+  }
+  if (i != s.size()) return false;
+  out = Format(t);
+  return true;
+}
+
+bool IsStoredDate(const unsigned char* s, int n) {
+  if (n != 23) return false;
+  static const char pattern[] = "dddd-dd-dd dd:dd:dd.ddd";
+  for (int i = 0; i < 23; ++i) {
+    if (pattern[i] == 'd' ? !std::isdigit(s[i]) : s[i] != static_cast<unsigned char>(pattern[i]))
+      return false;
+  }
+  return true;
+}
+
+double StoredDateSerial(const char* s) {
+  auto num = [&](int at, int len) {
+    int v = 0;
+    for (int i = 0; i < len; ++i) v = v * 10 + (s[at + i] - '0');
+    return v;
+  };
+  return DateSerial(num(0, 4), num(5, 2), num(8, 2)) +
+         (num(11, 2) * 3600.0 + num(14, 2) * 60.0 + num(17, 2) + num(20, 3) / 1000.0) / 86400.0;
+}
+
+std::string SerialToStored(double serial) {
+  DateParts p = SplitDate(serial);
+  double frac = serial - std::floor(serial);
+  long ms = std::lround(frac * 86400000.0) % 1000;
+  Stamp t{p.year, p.month, p.day, p.hour, p.minute, p.second, static_cast<int>(ms < 0 ? 0 : ms)};
+  return Format(t);
+}
+
+namespace {
+
+std::string NowText(bool utc) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t tt = system_clock::to_time_t(now);
+  const long ms =
+      static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm tm{};
+  if (utc)
+    gmtime_r(&tt, &tm);
+  else
+    localtime_r(&tt, &tm);
+  Stamp t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,          tm.tm_hour,
+          tm.tm_min,         tm.tm_sec,     static_cast<int>(ms)};
+  return Format(t);
+}
+
+void GetDate(sqlite3_context* ctx, int, sqlite3_value**) {
+  const std::string s = NowText(false);
+  sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void GetUtcDate(sqlite3_context* ctx, int, sqlite3_value**) {
+  const std::string s = NowText(true);
+  sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void ScopeIdentity(sqlite3_context* ctx, int, sqlite3_value**) {
+  auto* scope = static_cast<ScopeState*>(sqlite3_user_data(ctx));
+  if (scope->identity)
+    sqlite3_result_int64(ctx, *scope->identity);
+  else
+    sqlite3_result_null(ctx);
+}
+
+bool IsTextValue(sqlite3_value* v) {
+  const int t = sqlite3_value_type(v);
+  return t == SQLITE_TEXT || t == SQLITE_BLOB;
+}
+
+// A text read as a number, as SQL Server converts varchar to int or float.
+bool TextNumber(const std::string& s, bool& isInt, sqlite3_int64& i, double& d) {
+  std::string t = s;
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+  std::size_t b = 0;
+  while (b < t.size() && (t[b] == ' ' || t[b] == '\t')) ++b;
+  t = t.substr(b);
+  if (t.empty()) {
+    // SQL Server converts the empty text to 0.
+    isInt = true;
+    i = 0;
+    return true;
+  }
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(t.c_str(), &end, 10);
+  if (*end == '\0' && errno == 0) {
+    isInt = true;
+    i = v;
+    return true;
+  }
+  end = nullptr;
+  d = std::strtod(t.c_str(), &end);
+  if (*end == '\0' && t.find_first_of("xXnN") == std::string::npos) {
+    isInt = false;
+    return true;
+  }
+  return false;
+}
+
+void ResultNumber(sqlite3_context* ctx, sqlite3_value* v, bool& ok, bool& isInt, sqlite3_int64& i,
+                  double& d, const char* targetType) {
+  ok = true;
+  if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+    isInt = true;
+    i = sqlite3_value_int64(v);
+  } else if (sqlite3_value_type(v) == SQLITE_FLOAT) {
+    isInt = false;
+    d = sqlite3_value_double(v);
+  } else {
+    const std::string s = ValueText(v);
+    if (!TextNumber(s, isInt, i, d)) {
+      ok = false;
+      ResultError(ctx, 245,
+                  "Conversion failed when converting the varchar value '" + s + "' to data type " +
+                      targetType + ".");
+    }
+  }
+}
+
+// a + b: texts are joined, numbers added, null gives null; a date plus a number adds days.
+void Add(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* a = argv[0];
+  sqlite3_value* b = argv[1];
+  if (sqlite3_value_type(a) == SQLITE_NULL || sqlite3_value_type(b) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const bool ta = IsTextValue(a);
+  const bool tb = IsTextValue(b);
+  if (ta && tb) {
+    std::string r = ValueText(a) + ValueText(b);
+    sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  if (ta != tb) {
+    sqlite3_value* text = ta ? a : b;
+    sqlite3_value* num = ta ? b : a;
+    const unsigned char* raw = sqlite3_value_text(text);
+    if (raw && IsStoredDate(raw, sqlite3_value_bytes(text))) {
+      const double serial =
+          StoredDateSerial(reinterpret_cast<const char*>(raw)) + sqlite3_value_double(num);
+      const std::string r = SerialToStored(serial);
+      sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+      return;
+    }
+  }
+  bool ok, ia = true, ib = true;
+  sqlite3_int64 xa = 0, xb = 0;
+  double da = 0, db = 0;
+  const char* target = (sqlite3_value_type(ta ? b : a) == SQLITE_FLOAT) ? "float" : "int";
+  ResultNumber(ctx, a, ok, ia, xa, da, target);
+  if (!ok) return;
+  ResultNumber(ctx, b, ok, ib, xb, db, target);
+  if (!ok) return;
+  if (ia && ib) {
+    sqlite3_int64 r;
+    if (__builtin_add_overflow(xa, xb, &r)) {
+      ResultError(ctx, 8115,
+                  "Arithmetic overflow error converting expression to data type bigint.");
+      return;
+    }
+    sqlite3_result_int64(ctx, r);
+    return;
+  }
+  sqlite3_result_double(ctx,
+                        (ia ? static_cast<double>(xa) : da) + (ib ? static_cast<double>(xb) : db));
+}
+
+void DateTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+      sqlite3_result_null(ctx);
+      return;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+      // SQL Server counts days from 1900-01-01.
+      const std::string r = SerialToStored(sqlite3_value_double(v) + 2.0);
+      sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+      return;
+    }
+    default: {
+      const unsigned char* raw = sqlite3_value_text(v);
+      const int n = sqlite3_value_bytes(v);
+      if (raw && IsStoredDate(raw, n)) {
+        sqlite3_result_value(ctx, v);
+        return;
+      }
+      std::string out;
+      const std::string s = ValueText(v);
+      if (!ParseSqlDate(s, out)) {
+        ResultError(ctx, 241,
+                    "Conversion failed when converting date and/or time from character string.");
+        return;
+      }
+      sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+std::string Pad2(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v);
+  return b;
+}
+
+// A stored date in one of SQL Server's convert styles.
+bool DateStyle(const char* s, int style, std::string& out) {
+  const double serial = StoredDateSerial(s);
+  DateParts p = SplitDate(serial);
+  const int ms = (s[20] - '0') * 100 + (s[21] - '0') * 10 + (s[22] - '0');
+  const std::string yyyy = std::to_string(p.year);
+  const std::string mon = kMonths[p.month - 1];
+  const std::string hms = Pad2(p.hour) + ":" + Pad2(p.minute) + ":" + Pad2(p.second);
+  auto ampm = [&] {
+    int h = p.hour % 12;
+    if (h == 0) h = 12;
+    std::string hs = std::to_string(h);
+    if (hs.size() < 2) hs = " " + hs;
+    return hs + ":" + Pad2(p.minute) + (p.hour < 12 ? "AM" : "PM");
+  };
+  std::string day = std::to_string(p.day);
+  if (day.size() < 2) day = " " + day;
+  switch (style) {
+    case 0:
+    case 100:
+      out = mon + " " + day + " " + yyyy + " " + ampm();
+      return true;
+    case 101:
+      out = Pad2(p.month) + "/" + Pad2(p.day) + "/" + yyyy;
+      return true;
+    case 103:
+      out = Pad2(p.day) + "/" + Pad2(p.month) + "/" + yyyy;
+      return true;
+    case 104:
+      out = Pad2(p.day) + "." + Pad2(p.month) + "." + yyyy;
+      return true;
+    case 105:
+      out = Pad2(p.day) + "-" + Pad2(p.month) + "-" + yyyy;
+      return true;
+    case 106:
+      out = Pad2(p.day) + " " + mon + " " + yyyy;
+      return true;
+    case 107:
+      out = mon + " " + Pad2(p.day) + ", " + yyyy;
+      return true;
+    case 108:
+      out = hms;
+      return true;
+    case 112:
+      out = yyyy + Pad2(p.month) + Pad2(p.day);
+      return true;
+    case 113:
+      out = Pad2(p.day) + " " + mon + " " + yyyy + " " + hms + ":" + std::string(s + 20, 3);
+      return true;
+    case 120:
+      out = yyyy + "-" + Pad2(p.month) + "-" + Pad2(p.day) + " " + hms;
+      return true;
+    case 121:
+      out = std::string(s, 23);
+      return true;
+    default:
+      (void)ms;
+      return false;
+  }
+}
+
+std::string NumberText(sqlite3_value* v) {
+  if (sqlite3_value_type(v) == SQLITE_FLOAT) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.15g", sqlite3_value_double(v));
+    return b;
+  }
+  return ValueText(v);
+}
+
+void Convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tryOnly) {
+  std::string type = ValueText(argv[0]);
+  long length = -1;
+  const std::size_t paren = type.find('(');
+  if (paren != std::string::npos) {
+    const std::string args = type.substr(paren + 1, type.size() - paren - 2);
+    length = args == "max" ? -1 : std::atol(args.c_str());
+    type = type.substr(0, paren);
+  }
+  sqlite3_value* v = argv[1];
+  const int style = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
+  if (sqlite3_value_type(v) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  auto fail = [&](int number, const std::string& message) {
+    if (tryOnly)
+      sqlite3_result_null(ctx);
+    else
+      ResultError(ctx, number, message);
+  };
+  if (type == "varchar" || type == "nvarchar" || type == "char" || type == "nchar" ||
+      type == "text" || type == "ntext") {
+    std::string out;
+    const unsigned char* raw = sqlite3_value_text(v);
+    if (sqlite3_value_type(v) == SQLITE_TEXT && raw && IsStoredDate(raw, sqlite3_value_bytes(v))) {
+      if (!DateStyle(reinterpret_cast<const char*>(raw), style, out)) {
+        fail(281, std::to_string(style) +
+                      " is not a valid style number when converting from datetime to a "
+                      "character string.");
+        return;
+      }
+    } else {
+      out = NumberText(v);
+    }
+    // CONVERT without a length means 30 characters.
+    if (type != "text" && type != "ntext") {
+      const long max = length > 0 ? length : (paren == std::string::npos ? 30 : -1);
+      if (max > 0) {
+        // Count characters, not bytes.
+        long chars = 0;
+        std::size_t k = 0;
+        for (; k < out.size(); ++k) {
+          if ((static_cast<unsigned char>(out[k]) & 0xC0) != 0x80) {
+            if (chars == max) break;
+            ++chars;
+          }
+        }
+        out.resize(k);
+      }
+    }
+    sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  if (type == "int" || type == "bigint" || type == "smallint" || type == "tinyint" ||
+      type == "bit") {
+    bool isInt = true;
+    sqlite3_int64 i = 0;
+    double d = 0;
+    if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+      i = sqlite3_value_int64(v);
+    } else if (sqlite3_value_type(v) == SQLITE_FLOAT) {
+      i = static_cast<sqlite3_int64>(std::trunc(sqlite3_value_double(v)));
+    } else {
+      const std::string s = ValueText(v);
+      if (!TextNumber(s, isInt, i, d) || !isInt) {
+        if (type == "bit" &&
+            (strcasecmp(s.c_str(), "true") == 0 || strcasecmp(s.c_str(), "false") == 0)) {
+          sqlite3_result_int(ctx, strcasecmp(s.c_str(), "true") == 0);
+          return;
+        }
+        fail(245, "Conversion failed when converting the varchar value '" + s + "' to data type " +
+                      type + ".");
+        return;
+      }
+    }
+    if (type == "bit") i = i != 0;
+    if (type == "int" && (i < INT32_MIN || i > INT32_MAX)) {
+      fail(8115, "Arithmetic overflow error converting expression to data type int.");
+      return;
+    }
+    sqlite3_result_int64(ctx, i);
+    return;
+  }
+  if (type == "float" || type == "real" || type == "decimal" || type == "numeric" ||
+      type == "money") {
+    if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT) {
+      sqlite3_result_double(ctx, sqlite3_value_double(v));
+      return;
+    }
+    bool isInt;
+    sqlite3_int64 i = 0;
+    double d = 0;
+    const std::string s = ValueText(v);
+    if (!TextNumber(s, isInt, i, d)) {
+      fail(8114, "Error converting data type varchar to " + type + ".");
+      return;
+    }
+    sqlite3_result_double(ctx, isInt ? static_cast<double>(i) : d);
+    return;
+  }
+  if (type == "datetime" || type == "smalldatetime" || type == "date" || type == "datetime2") {
+    std::string out;
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+      const std::string s = ValueText(v);
+      if (!ParseSqlDate(s, out)) {
+        fail(241, "Conversion failed when converting date and/or time from character string.");
+        return;
+      }
+    } else {
+      out = SerialToStored(sqlite3_value_double(v) + 2.0);
+    }
+    if (type == "date") out = out.substr(0, 10) + " 00:00:00.000";
+    sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  ResultError(ctx, 40000, "The embedded engine does not support CONVERT to " + type + ".");
+}
+
+void ConvertFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  Convert(ctx, argc, argv, false);
+}
+void TryConvertFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  Convert(ctx, argc, argv, true);
+}
+
+// Characters of UTF-8 text, as byte offsets of each character's start.
+std::vector<std::size_t> CharStarts(const std::string& s) {
+  std::vector<std::size_t> r;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) r.push_back(i);
+  return r;
+}
+
+void Len(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  std::string s = NumberText(argv[0]);
+  while (!s.empty() && s.back() == ' ') s.pop_back();  // LEN ignores trailing blanks
+  sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(CharStarts(s).size()));
+}
+
+void LeftRight(sqlite3_context* ctx, sqlite3_value** argv, bool left) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const std::string s = NumberText(argv[0]);
+  const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
+  if (n < 0) {
+    ResultError(ctx, 536,
+                std::string("Invalid length parameter passed to the ") + (left ? "left" : "right") +
+                    " function.");
+    return;
+  }
+  const auto starts = CharStarts(s);
+  const std::size_t count = starts.size();
+  const std::size_t take =
+      static_cast<std::size_t>(n) < count ? static_cast<std::size_t>(n) : count;
+  std::string r;
+  if (left)
+    r = s.substr(0, take < count ? starts[take] : s.size());
+  else
+    r = s.substr(take == 0 ? s.size() : starts[count - take]);
+  sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+}
+void Left(sqlite3_context* ctx, int, sqlite3_value** argv) { LeftRight(ctx, argv, true); }
+void Right(sqlite3_context* ctx, int, sqlite3_value** argv) { LeftRight(ctx, argv, false); }
+
+void CharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  // Case-insensitive, as under SQL Server's default collation.
+  const Text needle = ToLowerAscii(FromUtf8(NumberText(argv[0])));
+  const Text hay = ToLowerAscii(FromUtf8(NumberText(argv[1])));
+  sqlite3_int64 start = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
+  if (start < 1) start = 1;
+  if (needle.empty()) {
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
+  const std::size_t at = hay.find(needle, static_cast<std::size_t>(start - 1));
+  sqlite3_result_int64(ctx, at == Text::npos ? 0 : static_cast<sqlite3_int64>(at + 1));
+}
+
+// Date parts as SQL Server names and abbreviates them.
+int DatePart(const std::string& p) {
+  if (p == "year" || p == "yy" || p == "yyyy") return 0;
+  if (p == "month" || p == "mm" || p == "m") return 1;
+  if (p == "day" || p == "dd" || p == "d") return 2;
+  if (p == "hour" || p == "hh") return 3;
+  if (p == "minute" || p == "mi" || p == "n") return 4;
+  if (p == "second" || p == "ss" || p == "s") return 5;
+  if (p == "weekday" || p == "dw") return 6;
+  if (p == "dayofyear" || p == "dy" || p == "y") return 7;
+  return -1;
+}
+
+bool DateArg(sqlite3_context* ctx, sqlite3_value* v, double& serial) {
+  std::string stored;
+  const std::string s = ValueText(v);
+  if (sqlite3_value_type(v) != SQLITE_TEXT) {
+    serial = sqlite3_value_double(v) + 2.0;
+    return true;
+  }
+  if (!ParseSqlDate(s, stored)) {
+    ResultError(ctx, 241,
+                "Conversion failed when converting date and/or time from character string.");
+    return false;
+  }
+  serial = StoredDateSerial(stored.c_str());
+  return true;
+}
+
+void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const int part = DatePart(ValueText(argv[0]));
+  const sqlite3_int64 n = sqlite3_value_int64(argv[1]);
+  double serial;
+  if (!DateArg(ctx, argv[2], serial)) return;
+  DateParts p = SplitDate(serial);
+  const double time = serial - std::floor(serial);
+  switch (part) {
+    case 0:
+    case 1: {
+      long months = p.month - 1 + (part == 0 ? n * 12 : n);
+      int y = p.year + static_cast<int>(std::floor(months / 12.0));
+      int m = static_cast<int>(months - std::floor(months / 12.0) * 12) + 1;
+      int d = p.day;
+      while (d > 28 && !ValidDay(y, m, d)) --d;
+      serial = DateSerial(y, m, d) + time;
+      break;
+    }
+    case 2:
+    case 6:
+    case 7:
+      serial += static_cast<double>(n);
+      break;
+    case 3:
+      serial += static_cast<double>(n) / 24.0;
+      break;
+    case 4:
+      serial += static_cast<double>(n) / 1440.0;
+      break;
+    case 5:
+      serial += static_cast<double>(n) / 86400.0;
+      break;
+    default:
+      ResultError(ctx, 155, "'" + ValueText(argv[0]) + "' is not a recognized dateadd option.");
+      return;
+  }
+  const std::string r = SerialToStored(serial);
+  sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+}
+
+void DateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL || sqlite3_value_type(argv[2]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const int part = DatePart(ValueText(argv[0]));
+  double a, b;
+  if (!DateArg(ctx, argv[1], a) || !DateArg(ctx, argv[2], b)) return;
+  DateParts pa = SplitDate(a), pb = SplitDate(b);
+  // DATEDIFF counts boundaries crossed, not elapsed units.
+  auto secs = [](double s) { return static_cast<sqlite3_int64>(std::llround(s * 86400.0)); };
+  sqlite3_int64 r;
+  switch (part) {
+    case 0:
+      r = pb.year - pa.year;
+      break;
+    case 1:
+      r = (pb.year - pa.year) * 12 + (pb.month - pa.month);
+      break;
+    case 2:
+    case 6:
+    case 7:
+      r = static_cast<sqlite3_int64>(std::floor(b) - std::floor(a));
+      break;
+    case 3:
+      r = secs(b) / 3600 - secs(a) / 3600;
+      break;
+    case 4:
+      r = secs(b) / 60 - secs(a) / 60;
+      break;
+    case 5:
+      r = secs(b) - secs(a);
+      break;
+    default:
+      ResultError(ctx, 155, "'" + ValueText(argv[0]) + "' is not a recognized datediff option.");
+      return;
+  }
+  sqlite3_result_int64(ctx, r);
+}
+
+void DatePartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  double s;
+  if (!DateArg(ctx, argv[1], s)) return;
+  DateParts p = SplitDate(s);
+  int r;
+  switch (DatePart(ValueText(argv[0]))) {
+    case 0:
+      r = p.year;
+      break;
+    case 1:
+      r = p.month;
+      break;
+    case 2:
+      r = p.day;
+      break;
+    case 3:
+      r = p.hour;
+      break;
+    case 4:
+      r = p.minute;
+      break;
+    case 5:
+      r = p.second;
+      break;
+    case 6:
+      r = p.weekday;
+      break;
+    case 7:
+      r = static_cast<int>(std::floor(s) - DateSerial(p.year, 1, 1)) + 1;
+      break;
+    default:
+      ResultError(ctx, 155, "'" + ValueText(argv[0]) + "' is not a recognized datepart option.");
+      return;
+  }
+  sqlite3_result_int(ctx, r);
+}
+
+void Unsupported(sqlite3_context* ctx, int, sqlite3_value**) {
+  ResultError(ctx, 40000, "The embedded engine does not support DATENAME.");
+}
+
+}  // namespace
+
+void RegisterFunctions(sqlite3* db, ScopeState* scope) {
+  struct Fn {
+    const char* name;
+    int args;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    bool deterministic;
+  };
+  static const Fn fns[] = {
+      {"getdate", 0, GetDate, false},
+      {"vx_getutcdate", 0, GetUtcDate, false},
+      {"vx_add", 2, Add, true},
+      {"vx_datetime", 1, DateTime, true},
+      {"vx_convert", 2, ConvertFn, true},
+      {"vx_convert", 3, ConvertFn, true},
+      {"vx_try_convert", 2, TryConvertFn, true},
+      {"vx_try_convert", 3, TryConvertFn, true},
+      {"vx_len", 1, Len, true},
+      {"vx_left", 2, Left, true},
+      {"vx_right", 2, Right, true},
+      {"vx_charindex", 2, CharIndex, true},
+      {"vx_charindex", 3, CharIndex, true},
+      {"vx_dateadd", 3, DateAdd, true},
+      {"vx_datediff", 3, DateDiff, true},
+      {"vx_datepart", 2, DatePartFn, true},
+      {"vx_datename", 2, Unsupported, true},
+  };
+  for (const Fn& f : fns)
+    sqlite3_create_function_v2(db, f.name, f.args,
+                               SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,
+                               f.fn, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "scope_identity", 0, SQLITE_UTF8, scope, ScopeIdentity, nullptr,
+                             nullptr, nullptr);
+}
+
+}  // namespace vexlan256::db::sqlite

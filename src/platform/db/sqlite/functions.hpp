@@ -1,0 +1,25 @@
+// SQL Server's functions for the embedded engine (getdate, SCOPE_IDENTITY, +, convert, ...).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+
+namespace vexlan256::db::sqlite {
+
+// The identity of the last row inserted in the running batch or procedure.
+struct ScopeState {
+  std::optional<sqlite3_int64> identity;
+};
+
+void RegisterFunctions(sqlite3* db, ScopeState* scope);
+
+// Dates are stored as 'yyyy-mm-dd hh:nn:ss.fff' (23 characters).
+bool IsStoredDate(const unsigned char* s, int n);
+double StoredDateSerial(const char* s);  // as a date serial (days since 1899-12-30)
+std::string SerialToStored(double serial);
+// A date text in one of the forms SQL Server reads, into the stored form.
+bool ParseSqlDate(const std::string& in, std::string& out);
+
+}  // namespace vexlan256::db::sqlite

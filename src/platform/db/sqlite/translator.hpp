@@ -1,0 +1,80 @@
+// The embedded engine's translator: SQL Server's dialect, as the library and db/ write
+// it, turned into SQLite statements at the token level. String literals and bracketed
+// names pass through unchanged; a construct without a faithful SQLite form raises an
+// Error that names it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexlan256::db::sqlite {
+
+// Engine error numbers (SQL Server's where SQL Server has the same failure).
+namespace engine_err {
+inline constexpr std::int32_t Syntax = 102;         // Incorrect syntax near ...
+inline constexpr std::int32_t UnclosedQuote = 105;  // Unclosed quotation mark ...
+inline constexpr std::int32_t Unsupported = 40000;  // no faithful SQLite form
+inline constexpr std::int32_t UndeclaredVariable = 137;
+inline constexpr std::int32_t NoProcedure = 2812;
+inline constexpr std::int32_t TooManyArguments = 8144;
+inline constexpr std::int32_t MissingArgument = 201;
+}  // namespace engine_err
+
+struct Token {
+  enum Kind : std::uint8_t { Word, Variable, String, Quoted, Number, Punct };
+  Kind kind;
+  std::string text;     // as written (String: with its quotes; N prefix dropped)
+  std::size_t pos = 0;  // byte offset in the source
+};
+
+// Splits SQL text into tokens, dropping blanks and comments. Raises for an unclosed
+// literal, bracketed name or comment.
+std::vector<Token> Tokenize(std::string_view sql);
+
+struct ProcParam {
+  std::string name;  // lower case, with its @
+  std::string type;  // lower case
+  bool hasDefault = false;
+  std::string defaultSql;  // SQLite expression
+};
+
+struct Statement {
+  enum class Kind : std::uint8_t {
+    Sql,      // `sql` holds SQLite statements, run in order
+    Nothing,  // SET NOCOUNT ON and the like
+    Declare,  // `var` (with `expr` as "SELECT ..." of its initial value, or empty)
+    SetVar,   // `var` = the value of `expr`
+    Return,   // `expr`, possibly empty
+    If,       // `expr` gives 1 or 0
+    Else,
+    Begin,
+    End,
+    CreateProcedure,
+  };
+  Kind kind = Kind::Sql;
+  std::vector<std::string> sql;
+  bool isInsert = false;  // its rows count for SCOPE_IDENTITY()
+  std::string var;
+  std::string expr;
+  // CreateProcedure
+  std::string procName;
+  std::vector<ProcParam> procParams;
+  std::string procBody;
+  bool replace = false;  // CREATE OR ALTER
+};
+
+// Translates a batch: statements separated by semicolons or simply by the start of the
+// next statement (several statements on separate lines, as SQL Server accepts them).
+// `columnType` gives the SQL Server data type of a column name ("int", "varchar", ...)
+// or "" when unknown or ambiguous; isNull(column, x) converts x to the column's type, as
+// SQL Server does.
+using ColumnTypeFn = std::function<std::string(const std::string& lowerColumn)>;
+std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& columnType = {});
+
+// Splits a script at lines that read GO (the batch separator of SQL Server's tools).
+std::vector<std::string> SplitScript(std::string_view script);
+
+}  // namespace vexlan256::db::sqlite

@@ -1,0 +1,8 @@
+#include "utilities/quotes.hpp"
+
+namespace vexlan256::utilities {
+
+Text SqlFriendly(TextView s) { return ReplaceAll(s, u"'", u"''"); }
+Text DisplayFriendly(TextView s) { return ReplaceAll(s, u"''", u"'"); }
+
+}  // namespace vexlan256::utilities

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Renders the contact forms through `vexlan256 run` into a page with a table and a
+# form, loads it in headless Chromium and checks the fields in the DOM and the post.
+# Usage: forms.sh PATH-TO-vexlan256
+set -euo pipefail
+cmd="$(realpath "$1")"
+here="$(cd "$(dirname "$0")" && pwd)"
+if [ ! -d "$here/node_modules/playwright-core" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+VEXLAN256_CMD="$cmd" node "$here/forms_check.js"
