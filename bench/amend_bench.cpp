@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#if __has_include("platform/db/internal.hpp")  // TEMPORARY until the database layer is merged
 #include "platform/db/database.hpp"
 #include "vexlan256/address.hpp"
 #include "vexlan256/settings.hpp"
@@ -334,6 +333,5 @@ BENCHMARK(BM_AmendReplace);
 BENCHMARK(BM_AmendReplaceDirect);
 
 }  // namespace
-#endif
 
 BENCHMARK_MAIN();

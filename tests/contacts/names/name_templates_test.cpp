@@ -1,7 +1,6 @@
 // Salutation, known-as and label names from the site's templates (app_profile), and the
 // defaults when a template row is missing.
 #include "contacts/records/records_fixture.hpp"
-#ifdef VEXLAN256_RECORDS_DB
 
 namespace vexlan256::testing {
 namespace {
@@ -59,5 +58,3 @@ TEST_F(NameTemplates, TemplatesAndDefaults) {
 
 }  // namespace
 }  // namespace vexlan256::testing
-
-#endif  // VEXLAN256_RECORDS_DB

@@ -1,7 +1,6 @@
 // Addresses for the three owner kinds: new locations and links, main addresses,
 // invoice addresses, updates in one batch, edit rights and ended links.
 #include "records_fixture.hpp"
-#ifdef VEXLAN256_RECORDS_DB
 
 namespace vexlan256::testing {
 namespace {
@@ -390,5 +389,3 @@ TEST_F(Addresses, InvalidateLocationEndsOnlyTheGivenLinks) {
 
 }  // namespace
 }  // namespace vexlan256::testing
-
-#endif  // VEXLAN256_RECORDS_DB

@@ -1,7 +1,6 @@
 // Saving the address form: validation, the road of one request from a new address
 // through an update in place to a replacement, the size policy, and failures.
 #include "records_fixture.hpp"
-#ifdef VEXLAN256_RECORDS_DB
 
 namespace vexlan256::testing {
 namespace {
@@ -213,5 +212,3 @@ TEST_F(Amendment, LateBound) {
 
 }  // namespace
 }  // namespace vexlan256::testing
-
-#endif  // VEXLAN256_RECORDS_DB
