@@ -95,7 +95,7 @@ struct Parser {
           out += u'\t';
           break;
         case 'u': {
-          unsigned cu;
+          unsigned cu = 0;
           if (!Hex4(cu)) return false;
           out += static_cast<char16_t>(cu);  // surrogates, paired or not, as they are
           break;
