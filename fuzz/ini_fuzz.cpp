@@ -24,6 +24,11 @@ Text Plain(std::string_view bytes) {
   return out;
 }
 
+// A piece of the input, empty past its end.
+std::string_view Piece(std::string_view s, std::size_t at, std::size_t n) {
+  return at < s.size() ? s.substr(at, n) : std::string_view();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Text key = u"k" + Plain(tail.substr(tail.size() / 3, tail.size() / 3));
   Text value = Plain(tail.substr(2 * tail.size() / 3));
   try {
-    doc.Set(vexlan256::FromUtf8(bytes.substr(0, 8)), vexlan256::FromUtf8(bytes.substr(8, 8)),
-            vexlan256::FromUtf8(bytes.substr(16, 8)));
+    doc.Set(vexlan256::FromUtf8(Piece(bytes, 0, 8)), vexlan256::FromUtf8(Piece(bytes, 8, 8)),
+            vexlan256::FromUtf8(Piece(bytes, 16, 8)));
   } catch (const vexlan256::Error&) {
   }
   doc.Set(section, key, value);
