@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#if __has_include("platform/db/internal.hpp")  // TEMPORARY until the database layer is merged
 #include "platform/db/database.hpp"
 #include "vexlan256/address.hpp"
 #include "vexlan256/settings.hpp"
@@ -187,8 +186,10 @@ struct Prepared {
   // Runs the statement; the first column of its first row as an integer (0 if none).
   long long Run() {
     long long v = 0;
-    if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
-    while (sqlite3_step(st) == SQLITE_ROW) {
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      v = sqlite3_column_int64(st, 0);
+      while (sqlite3_step(st) == SQLITE_ROW) {
+      }
     }
     sqlite3_reset(st);
     return v;
@@ -332,6 +333,5 @@ BENCHMARK(BM_AmendReplace);
 BENCHMARK(BM_AmendReplaceDirect);
 
 }  // namespace
-#endif
 
 BENCHMARK_MAIN();

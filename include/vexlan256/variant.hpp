@@ -128,6 +128,10 @@ double Now();
 // Text of a date in the deployment's regional short date and long time formats:
 // date only when the time is midnight, time only when the date is serial 0.
 Text DateToText(double serial);
+// The date part alone in the regional short date format, and the time part alone in
+// the regional long time format.
+Text ShortDateText(double serial);
+Text LongTimeText(double serial);
 // Reads a date in the regional short date format (optionally followed by a time) or
 // in ISO form yyyy-mm-dd[ hh:nn[:ss]]; false when it is not one.
 bool ParseDate(TextView s, double& out);

@@ -11,14 +11,14 @@ const ClassInfo& cccheckClass() {
     using P = ParamInfo;
     ClassBuilder<cccheck> b(u"cccheck", u"{6AF88699-3B3E-4B43-A1DC-77CB1B372EB5}",
                             u"{FF1DF53E-3547-40C7-84E3-8876535C2A52}");
-    b.Method(u"fCheckCC",
-             {P{u"ccnumber", VarType::String, false, false},
-              P{u"cctype", VarType::String, false, false}, P{u"Exp_Month", VarType::String},
-              P{u"Exp_Year", VarType::String}},
-             VarType::String, [](cccheck& self, Args& a) {
-               Text month = a.text(2), year = a.text(3);
-               return Variant(self.fCheckCC(a.text(0), a.text(1), month, year));
-             });
+    b.Method(
+        u"fCheckCC",
+        {P{u"ccnumber", VarType::String, false, false}, P{u"cctype", VarType::String, false, false},
+         P{u"Exp_Month", VarType::String}, P{u"Exp_Year", VarType::String}},
+        VarType::String, [](cccheck& self, Args& a) {
+          Text month = a.text(2), year = a.text(3);
+          return Variant(self.fCheckCC(a.text(0), a.text(1), month, year));
+        });
     return b.Build();
   }();
   return info;

@@ -11,11 +11,10 @@ const ClassInfo& cMD5Class() {
     using P = ParamInfo;
     ClassBuilder<cMD5> b(u"cMD5", u"{504F45A6-C526-4201-957E-8B5CCEA7BB83}",
                          u"{B213171F-56A7-46F7-B429-88FC9220BDCC}");
-    b.Method(u"md5", {P{u"sMessage", VarType::String}}, VarType::String,
-             [](cMD5& self, Args& a) {
-               Text s = a.text(0);
-               return Variant(self.md5(s));
-             });
+    b.Method(u"md5", {P{u"sMessage", VarType::String}}, VarType::String, [](cMD5& self, Args& a) {
+      Text s = a.text(0);
+      return Variant(self.md5(s));
+    });
     return b.Build();
   }();
   return info;

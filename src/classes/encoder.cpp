@@ -38,8 +38,7 @@ const ClassInfo& EncoderClass() {
              });
     b.Method(u"fMakeHex", strKey, VarType::String, keyed(&E::fMakeHex));
     b.Method(u"fMakeStr", strKey, VarType::String, keyed(&E::fMakeStr));
-    b.Method(u"fSplitInfo", {P{u"str", VarType::String}}, VarType::String,
-             single(&E::fSplitInfo));
+    b.Method(u"fSplitInfo", {P{u"str", VarType::String}}, VarType::String, single(&E::fSplitInfo));
     b.Method(u"fZipInfo", {P{u"str", VarType::String}}, VarType::String, single(&E::fZipInfo));
     b.Method(u"fEncrypt", strKey, VarType::String, keyed(&E::fEncrypt));
     b.Method(u"fDecrypt", strKey, VarType::Variant, keyed(&E::fDecrypt));

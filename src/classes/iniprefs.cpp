@@ -42,8 +42,7 @@ const ClassInfo& InIPrefsClass() {
 
 const ClassInfo& InIPrefs::Class() const { return InIPrefsClass(); }
 
-void InIPrefs::ProfileSaveItem(Text& lpSectionName, Text& lpKeyName, Text& lpValue,
-                               Text& inifile) {
+void InIPrefs::ProfileSaveItem(Text& lpSectionName, Text& lpKeyName, Text& lpValue, Text& inifile) {
   utilities::ProfileSave(lpSectionName, lpKeyName, lpValue, inifile);
 }
 Text InIPrefs::ProfileGetItem(Text& lpSectionName, Text& lpKeyName, Text& defaultValue,

@@ -30,8 +30,8 @@ const ClassInfo& OleDBClass() {
 
 const ClassInfo& OleDB::Class() const { return OleDBClass(); }
 
-Variant OleDB::fAssembleString(Text& sServerName, Text& sUserID, Text& sPassword,
-                               Text& sDatabase, bool& bEncrypt) {
+Variant OleDB::fAssembleString(Text& sServerName, Text& sUserID, Text& sPassword, Text& sDatabase,
+                               bool& bEncrypt) {
   return Variant(
       ciphers::AssembleConnectionString(sServerName, sUserID, sPassword, sDatabase, bEncrypt));
 }

@@ -17,27 +17,6 @@ inline bool Plain(char16_t c) {
   return c >= 32 && c <= 127 && c != u'"' && c != u'&' && c != u'<' && c != u'>';
 }
 
-// Length of the run of plain characters at the start of [p, end).
-std::size_t PlainRun(const char16_t* p, const char16_t* end) {
-  const char16_t* start = p;
-#if defined(__SSE2__)
-  const __m128i lo = _mm_set1_epi16(31), hi = _mm_set1_epi16(128);
-  const __m128i q = _mm_set1_epi16(u'"'), a = _mm_set1_epi16(u'&'), l = _mm_set1_epi16(u'<'),
-                g = _mm_set1_epi16(u'>');
-  while (end - p >= 8) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(v, lo), _mm_cmplt_epi16(v, hi));
-    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, q), _mm_cmpeq_epi16(v, a)),
-                                   _mm_or_si128(_mm_cmpeq_epi16(v, l), _mm_cmpeq_epi16(v, g)));
-    int mask = _mm_movemask_epi8(_mm_andnot_si128(special, inRange));
-    if (mask != 0xFFFF) return static_cast<std::size_t>(p - start) + __builtin_ctz(~mask) / 2;
-    p += 8;
-  }
-#endif
-  while (p < end && Plain(*p)) ++p;
-  return static_cast<std::size_t>(p - start);
-}
-
 // What a character that is not plain becomes: an entity, a numeric reference, or the
 // character itself when the code page cannot represent it (it reads as "?").
 const char16_t* NamedEntity(int code) {
@@ -55,8 +34,9 @@ const char16_t* NamedEntity(int code) {
   }
 }
 
-char16_t* WriteEncoded(char16_t c, char16_t* w) {
-  int code = Cp1252Code(c);
+inline char16_t* WriteEncoded(char16_t c, char16_t* w) {
+  // Latin-1 characters are their own code; only the rest needs the code page table.
+  int code = c < 0x80 || (c >= 0xA0 && c <= 0xFF) ? c : Cp1252Code(c);
   if (const char16_t* e = NamedEntity(code)) {
     while (*e) *w++ = *e++;
     return w;
@@ -74,29 +54,62 @@ char16_t* WriteEncoded(char16_t c, char16_t* w) {
   return w;
 }
 
+// Writes the character at p (not a plain one) and moves past it. The trace a UTF-8
+// no-break space leaves when read as Windows-1252 (the codes 194 and 160) becomes one
+// space; scanning left to right finds the same pairs as replacing them first would.
+inline char16_t* WriteOther(const char16_t*& p, const char16_t* end, char16_t* w) {
+  if (*p == u'\u00C2' && p + 1 < end && p[1] == u'\u00A0') {
+    p += 2;
+    *w++ = u' ';
+    return w;
+  }
+  return WriteEncoded(*p++, w);
+}
+
 }  // namespace
 
 Text HtmlEncode(TextView in) {
-  // The trace a UTF-8 no-break space leaves when read as Windows-1252 becomes a space.
-  Text replaced;
   TextView s = in;
-  if (in.find(u'\u00C2') != TextView::npos) {
-    replaced = ReplaceAll(in, u"\u00C2\u00A0", u" ");
-    s = replaced;
-  }
   // Each character is replaced on its own, so writing front to back gives what a walk
   // from the last character to the first gives: no entity is ever looked at again.
   const char16_t* p = s.data();
   const char16_t* end = p + s.size();
-  Text out(s.size() + s.size() / 8 + 16, u'\0');
+  Text out(s.size() + s.size() / 8 + 64, u'\0');
   std::size_t w = 0;
+  auto room = [&] {
+    if (out.size() - w < 64) out.resize(out.size() * 2);
+  };
+#if defined(__SSE2__)
+  // Eight code units at a time: a block of plain characters is stored as it is; in a
+  // mixed block the plain ones before the first other character are kept.
+  const __m128i lo = _mm_set1_epi16(31), hi = _mm_set1_epi16(128);
+  const __m128i q = _mm_set1_epi16(u'"'), amp = _mm_set1_epi16(u'&'), lt = _mm_set1_epi16(u'<'),
+                gt = _mm_set1_epi16(u'>');
+  while (end - p >= 8) {
+    room();
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(v, lo), _mm_cmplt_epi16(v, hi));
+    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, q), _mm_cmpeq_epi16(v, amp)),
+                                   _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, gt)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, inRange)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + w), v);
+    if (mask == 0xFFFF) {
+      w += 8;
+      p += 8;
+      continue;
+    }
+    std::size_t plain = static_cast<std::size_t>(__builtin_ctz(~mask)) / 2;
+    w += plain;
+    p += plain;
+    w = static_cast<std::size_t>(WriteOther(p, end, out.data() + w) - out.data());
+  }
+#endif
   while (p < end) {
-    std::size_t run = PlainRun(p, end);
-    if (w + run + 6 > out.size()) out.resize((w + run + 6) * 2);
-    std::memcpy(out.data() + w, p, run * sizeof(char16_t));
-    w += run;
-    p += run;
-    if (p < end) w = static_cast<std::size_t>(WriteEncoded(*p++, out.data() + w) - out.data());
+    room();
+    if (Plain(*p))
+      out[w++] = *p++;
+    else
+      w = static_cast<std::size_t>(WriteOther(p, end, out.data() + w) - out.data());
   }
   out.resize(w);
   return out;

@@ -426,6 +426,14 @@ double Now() {
          TimeSerial(tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+Text ShortDateText(double serial) {
+  return FormatPattern(deployment::ShortDateFormat(), SplitDate(serial));
+}
+
+Text LongTimeText(double serial) {
+  return FormatPattern(deployment::LongTimeFormat(), SplitDate(serial));
+}
+
 Text DateToText(double serial) {
   DateParts p = SplitDate(serial);
   double whole = std::trunc(serial);

@@ -93,7 +93,9 @@ Variant GetWebText(TextView area, TextView label, TextView defaultText) {
       ExecuteSql(u"INSERT into web_text (web_text_label, web_text_area, text_id) VALUES ('" +
                      quotedLabel + u"', '" + quotedArea + u"', 1)",
                  Text());
-    text = u"(" + Text(area) + u"/" + Text(label) + u")" + text;
+    Text marked = u"(";
+    marked.append(area).append(u"/").append(label).append(u")").append(text);
+    text = std::move(marked);
     if (text.find(u"[/VAR]") != Text::npos) text += u"<br><b><i> VAR available</i></b>";
     if (text.find(u"[/VAR1]") != Text::npos) text += u"<br><b><i> VAR1 available</i></b>";
     if (text.find(u"[/VAR2]") != Text::npos) text += u"<br><b><i> VAR2 available</i></b>";

@@ -18,14 +18,10 @@ struct CardType {
 
 // "SW" accepts any prefix; it is handled before the prefix check.
 constexpr CardType kTypes[] = {
-    {u"V", u"13;16", u"4"},
-    {u"M", u"16", u"51;52;53;54;55"},
-    {u"A", u"15", u"34;37"},
-    {u"C", u"14", u"300;301;302;303;304;305;36;38"},
-    {u"D", u"16", u"6011"},
-    {u"E", u"15", u"2014;2149"},
-    {u"J", u"15;16", u"3;2131;1800"},
-    {u"SW", u"16;18;19", u""},
+    {u"V", u"13;16", u"4"},           {u"M", u"16", u"51;52;53;54;55"},
+    {u"A", u"15", u"34;37"},          {u"C", u"14", u"300;301;302;303;304;305;36;38"},
+    {u"D", u"16", u"6011"},           {u"E", u"15", u"2014;2149"},
+    {u"J", u"15;16", u"3;2131;1800"}, {u"SW", u"16;18;19", u""},
     {u"DE", u"13;16", u"4"},
 };
 
@@ -49,16 +45,18 @@ bool LuhnPasses(TextView digits) {
   int total = 0;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     int d = digits[digits.size() - 1 - i] - u'0';
-    if (i % 2 == 0) total += d;  // position 1, 3, 5, ... from the right
-    else total += (2 * d) % 10 + (d >= 5 ? 1 : 0);
+    if (i % 2 == 0)
+      total += d;  // position 1, 3, 5, ... from the right
+    else
+      total += (2 * d) % 10 + (d >= 5 ? 1 : 0);
   }
   return total % 10 == 0;
 }
 
 }  // namespace
 
-Text CheckCard(TextView number, TextView type, TextView expMonth, TextView expYear,
-               int currentYear, int currentMonth) {
+Text CheckCard(TextView number, TextView type, TextView expMonth, TextView expYear, int currentYear,
+               int currentMonth) {
   Text code = ToUpperAscii(type);
   if (code == u"O") return u"True";
 

@@ -73,9 +73,8 @@ Text WeeklyCode(int year, int month, int day) {
   for (int pos : positions) {
     std::size_t at = point == Text::npos ? Text::npos : point + static_cast<std::size_t>(pos);
     if (at == Text::npos || at + 2 > l.size())
-      Raise(err::TypeMismatch,
-            u"Type mismatch: the weekly code's logarithm " + l +
-                u" is too short for a group at position " + ToText(pos));
+      Raise(err::TypeMismatch, u"Type mismatch: the weekly code's logarithm " + l +
+                                   u" is too short for a group at position " + ToText(pos));
     Text group = l.substr(at, 2);
     if (group.find_first_not_of(u"0123456789") != Text::npos) Raise(err::TypeMismatch);
     Variant v(static_cast<std::int32_t>((group[0] - u'0') * 10 + (group[1] - u'0')));

@@ -35,6 +35,10 @@ Text OrderIdFrom(TextView random, TextView dateTime) {
   return s;
 }
 
-Text NewOrderId() { return OrderIdFrom(RandomHexDigits(), DateToText(Now())); }
+// The date and the time, one space between, also at midnight.
+Text NewOrderId() {
+  double now = Now();
+  return OrderIdFrom(RandomHexDigits(), ShortDateText(now) + u" " + LongTimeText(now));
+}
 
 }  // namespace vexlan256::utilities

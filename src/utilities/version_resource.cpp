@@ -15,19 +15,19 @@ namespace vexlan256::utilities {
 
 // The resource itself: NUL-terminated name and value texts, ending with an empty name.
 // Language 0x0409 (English, United States), code page 0x04B0 (Unicode).
-extern "C" __attribute__((used, section(".vexlan256.version"))) const char
-    vexlan256_version_resource[] =
-        "\\VarFileInfo\\Translation\0"
-        "0409 04B0\0"
-        "\\StringFileInfo\\040904B0\\CompanyName\0"
-        "vexlan256\0"
-        "\\StringFileInfo\\040904B0\\ProductName\0"
-        "vexlan256\0"
-        "\\StringFileInfo\\040904B0\\FileDescription\0"
-        "vexlan256 component library\0"
-        "\\StringFileInfo\\040904B0\\FileVersion\0" VEXLAN256_VERSION
-        "\0"
-        "\\StringFileInfo\\040904B0\\ProductVersion\0" VEXLAN256_VERSION "\0";
+extern "C" __attribute__((used, section(".vexlan256.version")))
+const char vexlan256_version_resource[] =
+    "\\VarFileInfo\\Translation\0"
+    "0409 04B0\0"
+    "\\StringFileInfo\\040904B0\\CompanyName\0"
+    "vexlan256\0"
+    "\\StringFileInfo\\040904B0\\ProductName\0"
+    "vexlan256\0"
+    "\\StringFileInfo\\040904B0\\FileDescription\0"
+    "vexlan256 component library\0"
+    "\\StringFileInfo\\040904B0\\FileVersion\0" VEXLAN256_VERSION
+    "\0"
+    "\\StringFileInfo\\040904B0\\ProductVersion\0" VEXLAN256_VERSION "\0";
 
 namespace {
 
@@ -60,7 +60,8 @@ std::optional<std::string> FindSection(std::ifstream& in, std::uint64_t fileSize
   if (!ReadAt(in, eh.e_shoff + std::uint64_t(eh.e_shstrndx) * sizeof(Shdr), names, fileSize))
     return std::nullopt;
   std::string strtab;
-  if (names.sh_size > (1u << 24) || !ReadBytes(in, names.sh_offset, names.sh_size, strtab, fileSize))
+  if (names.sh_size > (1u << 24) ||
+      !ReadBytes(in, names.sh_offset, names.sh_size, strtab, fileSize))
     return std::nullopt;
   for (std::uint32_t i = 0; i < eh.e_shnum; ++i) {
     Shdr sh{};
@@ -96,8 +97,8 @@ std::optional<VersionResource> VersionResource::FromFile(const std::string& path
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(ident), EI_NIDENT)) return std::nullopt;
   if (std::memcmp(ident, ELFMAG, SELFMAG) != 0) return std::nullopt;
-  const unsigned char hostOrder = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB
-                                                                           : ELFDATA2MSB;
+  const unsigned char hostOrder =
+      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
   if (ident[EI_DATA] != hostOrder) return std::nullopt;
   std::optional<std::string> bytes;
   if (ident[EI_CLASS] == ELFCLASS64)

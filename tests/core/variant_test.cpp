@@ -85,6 +85,7 @@ TEST(Variant, DatesUseTheRegionalFormat) {
   EXPECT_EQ(Variant::Date(d).ToText(), u"23/12/2026");
   EXPECT_EQ(Variant::Date(d + TimeSerial(14, 5, 0)).ToText(), u"23/12/2026 14:05:00");
   EXPECT_EQ(Variant::Date(TimeSerial(9, 30, 15)).ToText(), u"09:30:15");
+  EXPECT_EQ(ShortDateText(d) + u" " + LongTimeText(d), u"23/12/2026 00:00:00");
   EXPECT_EQ(Variant(u"23/12/2026").ToDate(), d);
   EXPECT_EQ(Variant(u"2026-12-23").ToDate(), d);
   EXPECT_EQ(Variant(u"23 Dec 2026").ToDate(), d);

@@ -176,9 +176,12 @@ TEST_F(Profile, TextsThatWouldBreakTheFileAreRefused) {
   const std::string before = Read(Path());
   const std::pair<const char16_t*, const char16_t*> bad[] = {
       {u"k", u"line\r\n[Injected]"}, {u"a=b", u"v"}, {u"[x", u"v"}, {u";x", u"v"}};
-  for (auto [key, value] : bad)
+  for (const auto& entry : bad) {
+    const char16_t* key = entry.first;  // a plain variable: clang 14 cannot capture bindings
+    const char16_t* value = entry.second;
     EXPECT_EQ(ErrorOf([&] { ini::WriteString(u"S", key, value, Path()); }), err::InvalidArgument)
         << ToUtf8(key);
+  }
   EXPECT_EQ(ErrorOf([&] { ini::WriteString(u"S\nT", u"k", u"v", Path()); }), err::InvalidArgument);
   EXPECT_EQ(Read(Path()), before);
 }
@@ -220,14 +223,20 @@ TEST_F(Profile, FailedWritesRaiseAndLeaveTheFileWhole) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(Read(Path()), before);
   EXPECT_EQ(regularFiles(), 2u);  // the file and its lock file
+}
 
+TEST_F(Profile, ReadOnlyFolderRaisesAndLeavesTheFileWhole) {
   if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+  ini::WriteString(u"S", u"k", u"v", Path());
+  const std::string before = Read(Path());
   // The folder turns read-only: the new file cannot be made.
   chmod(dir_.c_str(), 0555);
   EXPECT_EQ(ErrorOf([&] { ini::WriteString(u"S", u"k", u"changed", Path()); }), 70);
   chmod(dir_.c_str(), 0755);
   EXPECT_EQ(Read(Path()), before);
-  EXPECT_EQ(regularFiles(), 2u);
+  std::size_t n = 0;
+  for (auto& e : fs::directory_iterator(dir_)) n += e.is_regular_file();
+  EXPECT_EQ(n, 2u);  // the file and its lock file
 }
 
 TEST_F(Profile, ConcurrentThreadsLoseNoUpdate) {

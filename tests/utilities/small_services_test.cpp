@@ -41,8 +41,8 @@ TEST(OrderNumber, RandomDigitsThenDateAndTimeDigits) {
   std::set<Text> prefixes;
   for (int i = 0; i < 200; ++i) {
     Text id = o.GetOrderId();
-    // 5 hex digits + ddmmyyyy + hhnnss (at midnight the time part is absent).
-    ASSERT_TRUE(id.size() == 19 || id.size() == 13) << ToUtf8(id);
+    // 5 hex digits + ddmmyyyy + hhnnss, the time also at midnight.
+    ASSERT_EQ(id.size(), 19u) << ToUtf8(id);
     ASSERT_EQ(id.substr(0, 5).find_first_not_of(u"0123456789ABCDEF"), Text::npos) << ToUtf8(id);
     ASSERT_EQ(id.substr(5).find_first_not_of(u"0123456789"), Text::npos) << ToUtf8(id);
     prefixes.insert(id.substr(0, 5));

@@ -7,10 +7,10 @@
 #include <iostream>
 #include <string>
 
+#include "commands.hpp"
 #include "core/dispatch.hpp"
 #include "platform/registry/registry.hpp"
 #include "utilities/registration.hpp"
-#include "commands.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256::cmd {
@@ -43,7 +43,7 @@ int Register(int argc, char** argv) {
       library = utilities::LoadedLibraryPath();
     } else {
       char buf[PATH_MAX];
-      struct stat st{};
+      struct stat st {};
       if (!realpath(library.c_str(), buf) || stat(buf, &st) != 0 || !S_ISREG(st.st_mode)) {
         std::cerr << "vexlan256: the library file " << library << " does not exist\n";
         return 1;

@@ -28,8 +28,8 @@ struct AddressFields {
   Text Main{};
   std::uint8_t EditLink = 0;      // inserts only
   bool IsInvoiceAddress = false;  // owners with a member account only
-  Text ValidFrom{};                 // updates only
-  Text ValidTo{};                   // updates only
+  Text ValidFrom{};               // updates only
+  Text ValidTo{};                 // updates only
   Text Comments{};
 };
 

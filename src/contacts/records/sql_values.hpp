@@ -10,7 +10,12 @@
 namespace vexlan256::records {
 
 // 'value' with apostrophes doubled.
-inline Text Quoted(TextView s) { return u"'" + SqlQuote(s) + u"'"; }
+inline Text Quoted(TextView s) {
+  Text q(1, u'\'');
+  q += SqlQuote(s);
+  q += u'\'';
+  return q;
+}
 
 // Quoted, or `nullWord` when the text is empty.
 inline Text QuotedOrNull(TextView s, TextView nullWord) {

@@ -1,7 +1,6 @@
 // Addresses for the three owner kinds: new locations and links, main addresses,
 // invoice addresses, updates in one batch, edit rights and ended links.
 #include "records_fixture.hpp"
-#ifdef VEXLAN256_RECORDS_DB
 
 namespace vexlan256::testing {
 namespace {
@@ -202,7 +201,10 @@ TEST_F(Addresses, UpdateInOneBatch) {
   std::int32_t loc2 = a.InsertIndividualAddress(second);
   std::string link2 =
       One("SELECT ind_loc_ref FROM individual_loc WHERE location_ref = " + std::to_string(loc2));
-  Exec("UPDATE individual_loc SET valid_to = '2031-01-01 00:00:00.000', type = 4 WHERE ind_loc_ref = " + link2);
+  Exec(
+      "UPDATE individual_loc SET valid_to = '2031-01-01 00:00:00.000', type = 4 WHERE ind_loc_ref "
+      "= " +
+      link2);
 
   UpdateIndividualAddressArgs u{.LocationRef = loc2,
                                 .IndLocRef = std::stoi(link2),
@@ -326,6 +328,53 @@ TEST_F(Addresses, UnknownReferencesChangeNothing) {
   EXPECT_EQ(Rows("SELECT * FROM member"), members);
 }
 
+// A failing statement inside a trapped member: with SysDebug on, the neutral result and
+// the number form of that very failure; with it off, the failure itself, LastError kept.
+TEST_F(Addresses, TrappedMembersOnAFailingStatement) {
+  InsertIndividualAddressArgs p{.individualRef = person, .Town = u"York"};
+  std::int32_t loc = a.InsertIndividualAddress(p);
+  CreateContactLinkAddressArgs c{.contactRef = contact, .LocationRef = loc};
+  std::int32_t contLink = a.CreateContactLinkAddress(c);
+  std::int32_t indLink = std::stoi(One("SELECT ind_loc_ref FROM individual_loc"));
+  Exec(
+      "CREATE TRIGGER fail_updates BEFORE UPDATE ON location BEGIN SELECT RAISE(ABORT, "
+      "'refused'); END");
+  Exec(
+      "CREATE TRIGGER fail_edit BEFORE UPDATE OF edit_link ON contact_loc BEGIN SELECT "
+      "RAISE(ABORT, 'refused'); END");
+
+  auto update = [&] {
+    UpdateContactAddressArgs u{.ContLocRef = contLink, .Town = u"Leeds"};
+    return a.UpdateContactAddress(u);
+  };
+  auto owner = [&] {
+    Text kind = u"I";
+    return a.ChangeLocationOwner(loc, indLink, kind);
+  };
+  for (int member = 0; member < 2; ++member) {
+    SCOPED_TRACE(member);
+    ThreadSettings::Current().SysDebug = false;
+    a.LastError = u"kept";
+    Text expected;
+    try {
+      member == 0 ? (void)update() : (void)owner();
+      ADD_FAILURE() << "no failure raised";
+    } catch (const Error& e) {
+      expected = NumberForm(e);
+      EXPECT_NE(e.description.find(u"refused"), Text::npos) << U8(e.description);
+    }
+    EXPECT_EQ(a.LastError, u"kept");
+
+    ThreadSettings::Current().SysDebug = true;
+    if (member == 0)
+      EXPECT_EQ(update(), 0);
+    else
+      EXPECT_FALSE(owner());
+    EXPECT_EQ(a.LastError, expected);
+  }
+  EXPECT_EQ(One("SELECT town FROM location"), "York");
+}
+
 TEST_F(Addresses, InvalidateLocationEndsOnlyTheGivenLinks) {
   InsertIndividualAddressArgs p{.individualRef = person, .Town = u"York"};
   std::int32_t loc = a.InsertIndividualAddress(p);
@@ -340,5 +389,3 @@ TEST_F(Addresses, InvalidateLocationEndsOnlyTheGivenLinks) {
 
 }  // namespace
 }  // namespace vexlan256::testing
-
-#endif  // VEXLAN256_RECORDS_DB

@@ -1,7 +1,6 @@
 // Saving the address form: validation, the road of one request from a new address
 // through an update in place to a replacement, the size policy, and failures.
 #include "records_fixture.hpp"
-#ifdef VEXLAN256_RECORDS_DB
 
 namespace vexlan256::testing {
 namespace {
@@ -147,6 +146,16 @@ TEST_F(Amendment, SizePolicy) {
 }
 
 TEST_F(Amendment, OrganisationAndContactBranches) {
+  // With the display name shown, a person's new address keeps the one given, and an
+  // organisation's is built from its lines all the same.
+  Setting("globalDisplayAsReadOnly", "1");
+  AmmendLocationArgs own = Form(person, 0);
+  own.sfDisplayName = u"The Old Mill";
+  a.AmmendLocation(own);
+  EXPECT_EQ(One("SELECT display_name FROM location"), "The Old Mill");
+  Exec("DELETE FROM location");
+  Exec("DELETE FROM individual_loc");
+
   AmmendLocationArgs org = Form(organisation, 0);
   org.sfEntityType = u"Organisation";
   org.sfDisplayName = u"ignored";
@@ -213,5 +222,3 @@ TEST_F(Amendment, LateBound) {
 
 }  // namespace
 }  // namespace vexlan256::testing
-
-#endif  // VEXLAN256_RECORDS_DB

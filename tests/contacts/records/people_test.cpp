@@ -1,7 +1,6 @@
 // People, organisations and contacts: derived columns, member accounts, the main
 // contact and main organisation rules, and texts stored literally.
 #include "records_fixture.hpp"
-#ifdef VEXLAN256_RECORDS_DB
 
 namespace vexlan256::testing {
 namespace {
@@ -152,5 +151,3 @@ TEST_F(People, ContactsKeepOneMainContactAndOneMainOrganisation) {
 
 }  // namespace
 }  // namespace vexlan256::testing
-
-#endif  // VEXLAN256_RECORDS_DB

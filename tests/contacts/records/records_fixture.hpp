@@ -3,10 +3,6 @@
 // is checked independently of the engine that wrote it.
 #pragma once
 
-// TEMPORARY until the database layer is merged: these tests need its CreateDatabase.
-#if __has_include("platform/db/internal.hpp")
-#define VEXLAN256_RECORDS_DB 1
-
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -114,5 +110,3 @@ class RecordsDb : public ::testing::Test {
 };
 
 }  // namespace vexlan256::testing
-
-#endif  // VEXLAN256_RECORDS_DB

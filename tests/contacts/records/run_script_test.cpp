@@ -1,7 +1,6 @@
 // The record members as an automation script calls them by name: positional and named
 // arguments, omitted ones, and the by-reference values each line prints.
 #include "records_fixture.hpp"
-#ifdef VEXLAN256_RECORDS_DB
 
 #include <sstream>
 
@@ -49,5 +48,3 @@ TEST_F(RunScript, PersonAddressAndTelephone) {
 
 }  // namespace
 }  // namespace vexlan256::testing
-
-#endif  // VEXLAN256_RECORDS_DB

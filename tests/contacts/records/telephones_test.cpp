@@ -1,7 +1,6 @@
 // Telephone numbers: one main number per owner and kind (fax or voice), the
 // leave-alone markers of an update, and the insert's text results.
 #include "records_fixture.hpp"
-#ifdef VEXLAN256_RECORDS_DB
 
 namespace vexlan256::testing {
 namespace {
@@ -106,5 +105,3 @@ TEST_F(Telephones, UpdateLeavesMarkedColumnsAlone) {
 
 }  // namespace
 }  // namespace vexlan256::testing
-
-#endif  // VEXLAN256_RECORDS_DB

@@ -513,7 +513,8 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
   std::size_t position = 0;
   for (const Parameter& p : params) {
     if (p.direction != ParamDirection::Input) continue;
-    const std::string key = "@" + ToUtf8(ParamKey(p.name));
+    std::string key = "@";
+    key += ToUtf8(ParamKey(p.name));
     Declared* target = nullptr;
     for (auto& d : declared)
       if (d.name == key) target = &d;

@@ -640,6 +640,15 @@ void CharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, at == Text::npos ? 0 : static_cast<sqlite3_int64>(at + 1));
 }
 
+std::string QuotedName(const std::string& s) {
+  std::string r;
+  r.reserve(s.size() + 2);
+  r += '\'';
+  r += s;
+  r += '\'';
+  return r;
+}
+
 // Date parts as SQL Server names and abbreviates them.
 int DatePart(const std::string& p) {
   if (p == "year" || p == "yy" || p == "yyyy") return 0;
@@ -706,7 +715,8 @@ void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
       serial += static_cast<double>(n) / 86400.0;
       break;
     default:
-      ResultError(ctx, 155, "'" + ValueText(argv[0]) + "' is not a recognized dateadd option.");
+      ResultError(ctx, 155,
+                  QuotedName(ValueText(argv[0])) + " is not a recognized dateadd option.");
       return;
   }
   const std::string r = SerialToStored(serial);
@@ -747,7 +757,8 @@ void DateDiff(sqlite3_context* ctx, int, sqlite3_value** argv) {
       r = secs(b) - secs(a);
       break;
     default:
-      ResultError(ctx, 155, "'" + ValueText(argv[0]) + "' is not a recognized datediff option.");
+      ResultError(ctx, 155,
+                  QuotedName(ValueText(argv[0])) + " is not a recognized datediff option.");
       return;
   }
   sqlite3_result_int64(ctx, r);
@@ -788,7 +799,8 @@ void DatePartFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
       r = static_cast<int>(std::floor(s) - DateSerial(p.year, 1, 1)) + 1;
       break;
     default:
-      ResultError(ctx, 155, "'" + ValueText(argv[0]) + "' is not a recognized datepart option.");
+      ResultError(ctx, 155,
+                  QuotedName(ValueText(argv[0])) + " is not a recognized datepart option.");
       return;
   }
   sqlite3_result_int(ctx, r);

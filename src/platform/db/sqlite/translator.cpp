@@ -1117,7 +1117,7 @@ Statement TranslateStatement(const Toks& t) {
     st.sql.push_back("DELETE FROM " + rest[0].text);
     return st;
   }
-  if (first == "GO") SyntaxNear("GO");
+  if (first == "GO" || !StatementWords().count(first)) SyntaxNear(t[0].text);
   Unsupported(t[0].kind == Token::Word ? Upper(t[0].text) + " statements" : "'" + t[0].text + "'");
 }
 

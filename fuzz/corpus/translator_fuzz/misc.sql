@@ -1,0 +1,1 @@
+SELECT TOP 1 convert(varchar, d, 106) FROM [t] WITH (NOLOCK) WHERE "x" = N'y'

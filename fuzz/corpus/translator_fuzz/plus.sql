@@ -1,0 +1,1 @@
+SELECT isNull(std_code,'') + '|' + isNull(number,'') FROM telephone WHERE telephone_ref = 1
