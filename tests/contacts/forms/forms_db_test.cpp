@@ -490,6 +490,28 @@ TEST_F(FormTypeRowsTest, QuickDetailsForm) {
             Text::npos);
 }
 
+// The e-mail field's two-column type row passes its own filter on.
+TEST_F(FormTypeRowsTest, EmailField) {
+  BuildEmailArgs e{.sfEmail = u"x@y.zz",
+                   .sfEmailType = RefN("WWW"),
+                   .sfEmailTypeList = RefList({"EML", "WWW", "WWWB"}),
+                   .NoMain = true,
+                   .sfContainsBoolean = true,
+                   .sfContainsLookupType = u"WWW"};
+  Text r = a.BuildEmail(e);
+  EXPECT_EQ(r.substr(r.find(u"</tr>\r\n") + 7),
+            Fragment(R"(<tr>
+   <td class="Text">E-mail type:&nbsp;&nbsp;   </td>
+   <td class="Text"><select class="AnswerText" id="EmailType" name="EmailType">
+	<option value="{WWWB}">Blog</option>
+	<option value="{WWW}" selected>Web site</option>
+</select>   </td>
+  </tr>
+ <input type="hidden" id="main" name="main" value="N">
+)",
+                     {{"WWWB", Ref("WWWB")}, {"WWW", Ref("WWW")}}));
+}
+
 class PersonFormDbTest : public FormsDb {};
 
 // Captions from the table for the text id in use, "[/BLANK]" for none, the default for
