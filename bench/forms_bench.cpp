@@ -65,6 +65,50 @@ void FillDictionaries() {
   s.ShowTextDictionary = text;
 }
 
+// The template engine's fragment must be the library's, or the comparison says nothing.
+template <class Library>
+bool SameFragment(benchmark::State& state, const std::string& rendered, Library library) {
+  FillDictionaries();
+  std::string expected = ToUtf8(library().text());
+  if (rendered == expected) return true;
+  std::size_t at = 0;
+  while (at < rendered.size() && at < expected.size() && rendered[at] == expected[at]) ++at;
+  state.SkipWithError(("the template's fragment differs from the library's at byte " +
+                       std::to_string(at) + ": ..." + rendered.substr(at, 60))
+                          .c_str());
+  return false;
+}
+
+// The forms' encoding of these ASCII values (quote, ampersand, angle brackets, control
+// characters as numeric references, the apostrophe left alone), where the engine's own
+// escaping would differ.
+std::string EncodeLikeTheForms(const std::string& in) {
+  std::string out;
+  out.reserve(in.size() + 16);
+  for (char c : in) {
+    switch (c) {
+      case '"':
+        out += "&quot;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 32)
+          out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+        else
+          out += c;
+    }
+  }
+  return out;
+}
+
 // The values of one address, as the edit page has them.
 struct AddressValues {
   std::string displayName = "Flat 3, \"Rose Cottage\"", differentiator = "Accounts & Sales",
@@ -72,27 +116,31 @@ struct AddressValues {
               county = "West Yorkshire", postcode = "LS1 1AA", comments = "Back door\r\nRing twice";
 };
 
+Variant LibraryAddress(address& a, const AddressValues& v) {
+  BuildAddressArgs args{.detailsbitwise = 4 | 8 | 16 | 32 | 64 | 128 | 512 | 2048,
+                        .mandatorybitwise = 4 | 64 | 512,
+                        .sfDisplayName = FromUtf8(v.displayName),
+                        .sfDifferentiator = FromUtf8(v.differentiator),
+                        .sfAdd1 = FromUtf8(v.add1),
+                        .sfAdd2 = FromUtf8(v.add2),
+                        .sfAdd3 = FromUtf8(v.add3),
+                        .sfTown = FromUtf8(v.town),
+                        .sfCounty = FromUtf8(v.county),
+                        .sfPostcode = FromUtf8(v.postcode),
+                        .sfMain = u"Y",
+                        .sfEntityType = u"I",
+                        .sfSysRef = 1201,
+                        .sfLocRef = 3407,
+                        .sfComments = FromUtf8(v.comments)};
+  return a.BuildAddress(args);
+}
+
 void BM_BuildAddress(benchmark::State& state) {
   FillDictionaries();
   address a;
   AddressValues v;
   for (auto _ : state) {
-    BuildAddressArgs args{.detailsbitwise = 4 | 8 | 16 | 32 | 64 | 128 | 512 | 2048,
-                          .mandatorybitwise = 4 | 64 | 512,
-                          .sfDisplayName = FromUtf8(v.displayName),
-                          .sfDifferentiator = FromUtf8(v.differentiator),
-                          .sfAdd1 = FromUtf8(v.add1),
-                          .sfAdd2 = FromUtf8(v.add2),
-                          .sfAdd3 = FromUtf8(v.add3),
-                          .sfTown = FromUtf8(v.town),
-                          .sfCounty = FromUtf8(v.county),
-                          .sfPostcode = FromUtf8(v.postcode),
-                          .sfMain = u"Y",
-                          .sfEntityType = u"I",
-                          .sfSysRef = 1201,
-                          .sfLocRef = 3407,
-                          .sfComments = FromUtf8(v.comments)};
-    Variant html = a.BuildAddress(args);
+    Variant html = LibraryAddress(a, v);
     // Argument 1: the page also turns the text into UTF-8 for its response.
     if (state.range(0)) benchmark::DoNotOptimize(ToUtf8(html.text()));
     benchmark::DoNotOptimize(html);
@@ -101,7 +149,7 @@ void BM_BuildAddress(benchmark::State& state) {
 BENCHMARK(BM_BuildAddress)->Arg(0)->Arg(1);
 
 const char* kAddressTemplate =
-    "{{#rows}}{{#shown}}<tr>\r\n   <td class=\"Text\">{{{marker}}}   </td>\r\n   <td "
+    "{{#rows}}{{#shown}}<tr>\r\n   <td class=\"Text\">{{{marker}}}</td>\r\n   <td "
     "class=\"Text\">{{{caption}}}&nbsp;&nbsp;   </td>\r\n   <td class=\"Text\"><input "
     "class=\"{{cls}}\" type=\"text\" id=\"{{id}}\" name=\"{{name}}\" maxlength={{max}} size=40 "
     "value=\"{{value}}\"{{{attr}}}>   </td>\r\n  </tr>\r\n{{/shown}}{{^shown}}{{#carrier}}<input "
@@ -122,6 +170,7 @@ const char* kAddressTemplate =
 
 void BM_BuildAddressMustache(benchmark::State& state) {
   km::mustache tmpl(kAddressTemplate);
+  tmpl.set_custom_escape(EncodeLikeTheForms);
   AddressValues v;
   const auto& captions = Captions();
   struct Row {
@@ -141,7 +190,7 @@ void BM_BuildAddressMustache(benchmark::State& state) {
       {128, "County", "County", "County", "AnswerText", "40", &v.county, false},
       {512, "PostCode", "Postcode", "PostCode", "AnswerMoney", "15", &v.postcode, false}};
   const int details = 4 | 8 | 16 | 32 | 64 | 128 | 512 | 2048, mandatory = 4 | 64 | 512;
-  for (auto _ : state) {
+  auto render = [&] {
     km::data list = km::data::type::list;
     std::string validation;
     for (const Row& r : rows) {
@@ -152,7 +201,8 @@ void BM_BuildAddressMustache(benchmark::State& state) {
       km::data row;
       row.set("shown", shown ? km::data::type::bool_true : km::data::type::bool_false);
       row.set("carrier", r.carrier ? km::data::type::bool_true : km::data::type::bool_false);
-      row.set("marker", r.bit == 0 ? "*" : mand ? "*" : "&nbsp;");
+      // Address line 1 has a marker cell of its own: no blanks before its end.
+      row.set("marker", r.bit == 0 ? "*" : mand ? "*   " : "&nbsp;   ");
       row.set("caption", caption);
       row.set("cls", r.cls);
       row.set("id", r.id);
@@ -173,7 +223,15 @@ void BM_BuildAddressMustache(benchmark::State& state) {
     d.set("sysRef", "1201");
     d.set("locRef", "3407");
     d.set("validation", validation);
-    std::string html = tmpl.render(d);
+    return tmpl.render(d);
+  };
+  if (!SameFragment(state, render(), [&] {
+        address a;
+        return LibraryAddress(a, v);
+      }))
+    return;
+  for (auto _ : state) {
+    std::string html = render();
     benchmark::DoNotOptimize(html);
   }
 }
@@ -185,27 +243,31 @@ struct PersonValues {
               telNo = "7946 0000", telExt = "12";
 };
 
+Variant LibraryUser(address& a, const PersonValues& v) {
+  BuildUserArgs args{.detailsbitwise = 2 | 4 | 8 | 16 | 64 | 512,
+                     .mandatorybitwise = 2 | 64,
+                     .IsUpdate = true,
+                     .readOnly = u"",
+                     .sfTitle = FromUtf8(v.title),
+                     .sfForename = FromUtf8(v.forename),
+                     .sfSurname = FromUtf8(v.surname),
+                     .sfDOB = FromUtf8(v.dob),
+                     .sfGender = u"F",
+                     .sfEmail = FromUtf8(v.email),
+                     .sfTelSTD = FromUtf8(v.telStd),
+                     .sfTelNo = FromUtf8(v.telNo),
+                     .sfTelExt = FromUtf8(v.telExt),
+                     .readonlybitwise = 4,
+                     .sfNINumber = FromUtf8(v.ni)};
+  return a.BuildUser(args);
+}
+
 void BM_BuildUser(benchmark::State& state) {
   FillDictionaries();
   address a;
   PersonValues v;
   for (auto _ : state) {
-    BuildUserArgs args{.detailsbitwise = 2 | 4 | 8 | 16 | 64 | 512,
-                       .mandatorybitwise = 2 | 64,
-                       .IsUpdate = true,
-                       .readOnly = u"",
-                       .sfTitle = FromUtf8(v.title),
-                       .sfForename = FromUtf8(v.forename),
-                       .sfSurname = FromUtf8(v.surname),
-                       .sfDOB = FromUtf8(v.dob),
-                       .sfGender = u"F",
-                       .sfEmail = FromUtf8(v.email),
-                       .sfTelSTD = FromUtf8(v.telStd),
-                       .sfTelNo = FromUtf8(v.telNo),
-                       .sfTelExt = FromUtf8(v.telExt),
-                       .readonlybitwise = 4,
-                       .sfNINumber = FromUtf8(v.ni)};
-    Variant html = a.BuildUser(args);
+    Variant html = LibraryUser(a, v);
     if (state.range(0)) benchmark::DoNotOptimize(ToUtf8(html.text()));
     benchmark::DoNotOptimize(html);
   }
@@ -239,10 +301,11 @@ const char* kUserTemplate =
 
 void BM_BuildUserMustache(benchmark::State& state) {
   km::mustache tmpl(kUserTemplate);
+  tmpl.set_custom_escape(EncodeLikeTheForms);
   PersonValues v;
   const auto& captions = Captions();
   const std::string padlock = "<img src=\"../custom/padlock.gif\" border=0 title=\"Read Only\">";
-  for (auto _ : state) {
+  auto render = [&] {
     km::data list = km::data::type::list;
     auto text = [&](const char* id, const char* label, const char* cls, const char* max,
                     const char* size, const std::string& value, bool mand, bool lock,
@@ -291,7 +354,15 @@ void BM_BuildUserMustache(benchmark::State& state) {
     tel.set("ext", captions.at("Extension"));
     tel.set("extNo", v.telExt);
     d.set("tel", tel);
-    std::string html = tmpl.render(d);
+    return tmpl.render(d);
+  };
+  if (!SameFragment(state, render(), [&] {
+        address a;
+        return LibraryUser(a, v);
+      }))
+    return;
+  for (auto _ : state) {
+    std::string html = render();
     benchmark::DoNotOptimize(html);
   }
 }

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vexlan256 {
 
 namespace {
@@ -30,6 +34,37 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+// Length of the run of ASCII units (below 0x80) at the start of [p, end). Most of
+// what crosses the UTF-8 edge (markup, names, statements) is ASCII, so the
+// conversions copy such runs in bulk.
+std::size_t AsciiRun(const char16_t* p, const char16_t* end) {
+  const char16_t* start = p;
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+  while (end - p >= 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero));
+    if (mask != 0xFFFF) return static_cast<std::size_t>(p - start) + __builtin_ctz(~mask) / 2;
+    p += 8;
+  }
+#endif
+  while (p < end && *p < 0x80) ++p;
+  return static_cast<std::size_t>(p - start);
+}
+
+std::size_t AsciiRun(const char* p, const char* end) {
+  const char* start = p;
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    if (mask != 0) return static_cast<std::size_t>(p - start) + __builtin_ctz(mask);
+    p += 16;
+  }
+#endif
+  while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+  return static_cast<std::size_t>(p - start);
+}
+
 }  // namespace
 
 Text FromUtf8(std::string_view in) {
@@ -41,6 +76,13 @@ Text FromUtf8(std::string_view in) {
     return k < n && (static_cast<unsigned char>(in[k]) & 0xC0) == 0x80;
   };
   while (i < n) {
+    if (std::size_t run = AsciiRun(in.data() + i, in.data() + n)) {
+      std::size_t w = out.size();
+      out.resize(w + run);
+      for (std::size_t k = 0; k < run; ++k) out[w + k] = static_cast<unsigned char>(in[i + k]);
+      i += run;
+      if (i == n) break;
+    }
     unsigned char c = static_cast<unsigned char>(in[i]);
     if (c < 0x80) {
       out += static_cast<char16_t>(c);
@@ -76,6 +118,13 @@ std::string ToUtf8(TextView in) {
   std::string out;
   out.reserve(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
+    if (std::size_t run = AsciiRun(in.data() + i, in.data() + in.size())) {
+      std::size_t w = out.size();
+      out.resize(w + run);
+      for (std::size_t k = 0; k < run; ++k) out[w + k] = static_cast<char>(in[i + k]);
+      i += run;
+      if (i == in.size()) break;
+    }
     std::uint32_t cu = in[i];
     if (cu >= 0xD800 && cu < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
         in[i + 1] < 0xE000) {

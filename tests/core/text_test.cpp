@@ -15,6 +15,32 @@ TEST(Text, Utf8RoundTripKeepsLoneSurrogates) {
             u"\uFFFDa");  // invalid byte
 }
 
+// Long ASCII runs are copied in blocks: a character outside ASCII at any place of a
+// long text, around and across the block boundaries, converts as it does on its own.
+TEST(Text, Utf8NonAsciiAtEveryPlaceOfALongText) {
+  struct Piece {
+    Text text;
+    std::string utf8;
+  };
+  const Piece pieces[] = {{u"\u007f", "\x7F"},
+                          {u"\u0080", "\xC2\x80"},
+                          {u"\u00e9", "\xC3\xA9"},
+                          {u"\u20ac", "\xE2\x82\xAC"},
+                          {u"\U0001D11E", "\xF0\x9D\x84\x9E"},
+                          {Text(1, u'\xDC00'), "\xED\xB0\x80"}};
+  const std::string ascii = "<input value=\"0123456789\" name=abcdefghijklmnop>";
+  for (const Piece& piece : pieces) {
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+      Text text = FromUtf8(ascii.substr(0, at)) + piece.text + FromUtf8(ascii.substr(at));
+      std::string utf8 = ascii.substr(0, at) + piece.utf8 + ascii.substr(at);
+      EXPECT_EQ(ToUtf8(text), utf8) << at;
+      EXPECT_EQ(FromUtf8(utf8), text) << at;
+    }
+  }
+  // An invalid byte inside a long run.
+  EXPECT_EQ(FromUtf8(ascii + "\x80" + ascii), FromUtf8(ascii) + u"\uFFFD" + FromUtf8(ascii));
+}
+
 TEST(Text, Cp1252CodesBothWays) {
   EXPECT_EQ(Cp1252Code(u'A'), 65);
   EXPECT_EQ(Cp1252Code(u'\u20ac'), 128);

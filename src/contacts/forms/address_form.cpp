@@ -166,19 +166,8 @@ Variant BuildAddress(FormObject& self, BuildAddressArgs& a) {
 
   if (HasBit(a.detailsbitwise, 1024)) CountryRow(out, validation, a);
 
-  if (!a.sfAddressTypeList.empty() && a.sfDefaultAddrssType > 0) {
-    Text caption = Caption(u"LocType", u"Location Type");
-    AddressDropDownListArgs list{.AddressTypes = a.sfAddressTypeList,
-                                 .DefaultID = a.sfDefaultAddrssType,
-                                 .SelectID = u"LocType",
-                                 .ContainsBoolean = false,
-                                 .ContainsLookupType = {},
-                                 .connectionString = {}};
-    Row(out, u"         *", caption, AddressDropDownList(self, list).ToTextOrEmpty(),
-        kIndentedRowEnd);
-  } else {
-    HiddenField(out, u"LocType", Num(a.sfDefaultAddrssType));
-  }
+  TypeBlock(self, out, {u"LocType", u"LocType", u"Location Type", u"         *"},
+            a.sfAddressTypeList, a.sfDefaultAddrssType);
 
   if (a.sfShowMain) {
     Text control;

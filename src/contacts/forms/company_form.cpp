@@ -34,18 +34,6 @@ void OrgRow(Text& out, bool locked, bool mandatory, TextView caption, TextView c
   Line(out, u"</tr>");
 }
 
-// The organisation's type or status: a list, or a read-only text when there is no list
-// to choose from or the field is locked.
-Text OrgList(FormObject& self, const Text& list, std::int32_t ref, TextView selectName) {
-  AddressDropDownListArgs args{.AddressTypes = list,
-                               .DefaultID = ref,
-                               .SelectID = Text(selectName),
-                               .ContainsBoolean = false,
-                               .ContainsLookupType = {},
-                               .connectionString = {}};
-  return AddressDropDownList(self, args).ToTextOrEmpty();
-}
-
 }  // namespace
 
 Variant BuildCompany(FormObject& self, BuildCompanyArgs& a) {
@@ -88,32 +76,28 @@ Variant BuildCompany(FormObject& self, BuildCompanyArgs& a) {
               a.sfEmailTypeList, a.sfEmailType);
   }
 
+  // The telephone and the fax: a number row under the company lock rule, its extension
+  // left out by `noExtensionBit`, and its type row with the mark span.
+  auto phone = [&](std::int16_t bit, std::int16_t noExtensionBit, const PhoneKind& kind,
+                   const Text& stdCode, const Text& number, const Text& ext, const Text& typeList,
+                   std::int32_t type) {
+    if (!shown(bit)) return;
+    bool lock = locked(bit, number);
+    PhoneBlock(self, out, kind, lock ? kPadlock : Mark(mand(bit)),
+               {.name = kind.name,
+                .stdCode = stdCode,
+                .number = number,
+                .ext = ext,
+                .lockText = LockText(lock),
+                .numberKeyUp = kind.keyUp,
+                .withExtension = !shown(noExtensionBit)},
+               kind.typeSpan, typeList, type);
+  };
   bool teleSwitch = GetWebConfig(u"globalTeleUpd", 1).ToInteger() == 1;
   if (teleSwitch || a.Override || !a.IsUpdate) {
-    if (shown(16)) {
-      bool lock = locked(16, a.sfTelNo);
-      PhoneBlock(self, out, kTelephone, lock ? kPadlock : Mark(mand(16)),
-                 {.name = u"Telephone",
-                  .stdCode = a.sfTelSTD,
-                  .number = a.sfTelNo,
-                  .ext = a.sfTelExt,
-                  .lockText = LockText(lock),
-                  .numberKeyUp = kTelephone.keyUp,
-                  .withExtension = !shown(512)},
-                 kTelephone.typeSpan, a.sfTelephoneTypeList, a.sfTelephoneType);
-    }
-    if (shown(32)) {
-      bool lock = locked(32, a.sfFaxNo);
-      PhoneBlock(self, out, kFax, lock ? kPadlock : Mark(mand(32)),
-                 {.name = u"Fax",
-                  .stdCode = a.sfFaxSTD,
-                  .number = a.sfFaxNo,
-                  .ext = a.sfFaxExt,
-                  .lockText = LockText(lock),
-                  .numberKeyUp = kFax.keyUp,
-                  .withExtension = !shown(8)},
-                 kFax.typeSpan, a.sfFaxTypeList, a.sfFaxType);
-    }
+    phone(16, 512, kTelephone, a.sfTelSTD, a.sfTelNo, a.sfTelExt, a.sfTelephoneTypeList,
+          a.sfTelephoneType);
+    phone(32, 8, kFax, a.sfFaxSTD, a.sfFaxNo, a.sfFaxExt, a.sfFaxTypeList, a.sfFaxType);
   }
 
   if (shown(64) && a.showParent == 1) {
@@ -135,28 +119,27 @@ Variant BuildCompany(FormObject& self, BuildCompanyArgs& a) {
   Put(out, u"   <input type=\"hidden\" id=\"parentref\" name=\"parentref\" value=\"",
       Num(a.ParentRef), u"\">", kCrlf);
 
-  if (shown(2)) {
-    bool lock = a.sfOrgTypeList.empty() || ro(2);
-    Text caption = Caption(u"OrgTypeTitle", u"Type");
+  // Type and status: the list, or a read-only text when there is no list to choose
+  // from or the field is locked; `attributes` follow the read-only text's name.
+  auto orgList = [&](std::int16_t bit, std::int16_t lockBit, TextView caption,
+                     TextView captionDefault, TextView textName, TextView attributes,
+                     const Text& shownText, const Text& list, std::int32_t ref,
+                     TextView selectName) {
+    if (!shown(bit)) return;
+    bool lock = list.empty() || ro(lockBit);
+    Text captionText = Caption(caption, captionDefault);
     Text control;
     if (lock)
-      Put(control, u"<input type=\"text\" class=\"AnswerText\" readonly id=otype name=otype",
-          a.readOnly, u" value=\"", HtmlEncode(a.sfOrgType), u"\">", kCrlf);
+      Put(control, u"<input type=\"text\" class=\"AnswerText\" readonly id=", textName, u" name=",
+          textName, attributes, u" value=\"", HtmlEncode(shownText), u"\">", kCrlf);
     else
-      control = OrgList(self, a.sfOrgTypeList, a.sfOrgTypeRef, u"OrgType");
-    OrgRow(out, lock, mand(2), caption, control);
-  }
-  if (shown(2048)) {
-    bool lock = a.sfOrgStsList.empty() || ro(4);
-    Text caption = Caption(u"OrgStatusTitle", u"Status");
-    Text control;
-    if (lock)
-      Put(control, u"<input type=\"text\" class=\"AnswerText\" readonly id=osts name=osts value=\"",
-          HtmlEncode(a.sfOrgSts), u"\">", kCrlf);
-    else
-      control = OrgList(self, a.sfOrgStsList, a.sfOrgStsRef, u"OrgStatus");
-    OrgRow(out, lock, mand(4), caption, control);
-  }
+      control = TypeList(self, list, ref, selectName);
+    OrgRow(out, lock, mand(lockBit), captionText, control);
+  };
+  orgList(2, 2, u"OrgTypeTitle", u"Type", u"otype", a.readOnly, a.sfOrgType, a.sfOrgTypeList,
+          a.sfOrgTypeRef, u"OrgType");
+  orgList(2048, 4, u"OrgStatusTitle", u"Status", u"osts", {}, a.sfOrgSts, a.sfOrgStsList,
+          a.sfOrgStsRef, u"OrgStatus");
   if (shown(4096)) {
     // The head count is editable only when its bit is set: the bit works the other way.
     bool lock = !ro(1024);

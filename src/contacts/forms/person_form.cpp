@@ -88,35 +88,30 @@ Variant BuildUser(FormObject& self, BuildUserArgs& a) {
     }
     Row(out, marker, Caption(u"Email", u"Email:"), EmailInput(a.sfEmail, a.readOnly),
         kPersonRowEnd);
-    TypeBlock(self, out, {u"EmailType", u"EmailType", u"Email Type", u"   *", kWebAddressCodes},
-              a.sfEmailTypeList, a.sfEmailType);
+    TypeBlock(self, out, kPersonEmailType, a.sfEmailTypeList, a.sfEmailType);
   }
 
   if (shown(512))
     textRow(a.sfNINumber, ro(512), mand(512), Caption(u"NiNumber", u"NI Number:"), kNiNumberPrefix);
 
   bool teleSwitch = GetWebConfig(u"globalTeleUpd", 1).ToInteger() == 1;
+  // The telephone and the fax: a number row, locked on the number, and its type.
+  auto phone = [&](std::int16_t bit, const PhoneKind& kind, const Text& stdCode, const Text& number,
+                   const Text& ext, const Text& typeList, std::int32_t type) {
+    if (!shown(bit)) return;
+    bool locked = !number.empty() && ro(bit);
+    PhoneBlock(self, out, kind, PersonMarker(locked, mand(bit)),
+               {.name = kind.name,
+                .stdCode = stdCode,
+                .number = number,
+                .ext = ext,
+                .lockText = LockText(locked)},
+               u"         *", typeList, type);
+  };
   if (teleSwitch || a.Override || !a.IsUpdate) {
-    if (shown(16)) {
-      bool locked = !a.sfTelNo.empty() && ro(16);
-      PhoneBlock(self, out, kTelephone, PersonMarker(locked, mand(16)),
-                 {.name = u"Telephone",
-                  .stdCode = a.sfTelSTD,
-                  .number = a.sfTelNo,
-                  .ext = a.sfTelExt,
-                  .lockText = LockText(locked)},
-                 u"         *", a.sfTelephoneTypeList, a.sfTelephoneType);
-    }
-    if (shown(32)) {
-      bool locked = !a.sfFaxNo.empty() && ro(32);
-      PhoneBlock(self, out, kFax, PersonMarker(locked, mand(32)),
-                 {.name = u"Fax",
-                  .stdCode = a.sfFaxSTD,
-                  .number = a.sfFaxNo,
-                  .ext = a.sfFaxExt,
-                  .lockText = LockText(locked)},
-                 u"         *", a.sfFaxTypeList, a.sfFaxType);
-    }
+    phone(16, kTelephone, a.sfTelSTD, a.sfTelNo, a.sfTelExt, a.sfTelephoneTypeList,
+          a.sfTelephoneType);
+    phone(32, kFax, a.sfFaxSTD, a.sfFaxNo, a.sfFaxExt, a.sfFaxTypeList, a.sfFaxType);
   }
   return Variant(std::move(out));
 }

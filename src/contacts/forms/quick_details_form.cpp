@@ -55,8 +55,7 @@ Variant BuildGrabDetails(FormObject& self, BuildGrabDetailsArgs& a) {
     row(Caption(u"Gender", u"Gender:"), GenderControl(a.sfGender, false));
   if (wanted(128, Known(a.sfEmail))) {
     row(Caption(u"Email", u"Email:"), EmailInput(a.sfEmail, {}));
-    TypeBlock(self, out, {u"EmailType", u"EmailType", u"Email Type", u"   *", kWebAddressCodes},
-              a.sfEmailTypeList, a.sfEmailType);
+    TypeBlock(self, out, kPersonEmailType, a.sfEmailTypeList, a.sfEmailType);
   }
   if (wanted(2048, Known(a.sfNINumber)))
     row(Caption(u"NiNumber", u"NI Number:"),

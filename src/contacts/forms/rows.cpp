@@ -64,30 +64,32 @@ void HiddenField(Text& out, TextView name, TextView value) {
       HtmlEncode(value), u"\"> ", kCrlf);
 }
 
-void TypeRow(Text& out, TextView marker, TextView caption, TextView list) {
-  Row(out, marker, caption, list, kIndentedRowEnd);
-}
-
-void TwoColumnTypeRow(Text& out, TextView caption, TextView list) {
-  Line(out, u"<tr>");
-  Put(out, kCell, caption, u"&nbsp;&nbsp;", kCellEnd, kCrlf);
-  ControlCell(out, list);
-  Line(out, kIndentedRowEnd);
+Text TypeList(FormObject& self, const Text& list, std::int32_t type, TextView name,
+              bool containsBoolean, TextView codeFilter) {
+  AddressDropDownListArgs args{.AddressTypes = list,
+                               .DefaultID = type,
+                               .SelectID = Text(name),
+                               .ContainsBoolean = containsBoolean,
+                               .ContainsLookupType = Text(codeFilter),
+                               .connectionString = {}};
+  return AddressDropDownList(self, args).ToTextOrEmpty();
 }
 
 void TypeBlock(FormObject& self, Text& out, const TypeSpec& spec, const Text& list,
                std::int32_t type) {
-  if (!list.empty() && type > 0) {
-    Text caption = Caption(spec.label, spec.captionDefault);
-    AddressDropDownListArgs args{.AddressTypes = list,
-                                 .DefaultID = type,
-                                 .SelectID = Text(spec.name),
-                                 .ContainsBoolean = false,
-                                 .ContainsLookupType = Text(spec.codeFilter),
-                                 .connectionString = {}};
-    TypeRow(out, spec.marker, caption, AddressDropDownList(self, args).ToTextOrEmpty());
-  } else {
+  if (list.empty() || type <= 0) {
     HiddenField(out, spec.name, Num(type));
+    return;
+  }
+  Text caption = Caption(spec.label, spec.captionDefault);
+  Text select = TypeList(self, list, type, spec.name, spec.containsBoolean, spec.codeFilter);
+  if (spec.twoColumn) {
+    Line(out, u"<tr>");
+    Put(out, kCell, caption, u"&nbsp;&nbsp;", kCellEnd, kCrlf);
+    ControlCell(out, select);
+    Line(out, kIndentedRowEnd);
+  } else {
+    Row(out, spec.marker, caption, select, kIndentedRowEnd);
   }
 }
 

@@ -63,22 +63,29 @@ Text TextInput(TextView prefix, TextView value, TextView tail = {});
 
 // The hidden field of a type whose list is not offered; ends in a blank and CRLF.
 void HiddenField(Text& out, TextView name, TextView value);
-// A type row of the three-column forms: fixed marker, caption, list.
-void TypeRow(Text& out, TextView marker, TextView caption, TextView list);
-// A type row of the two-column fields (e-mail, telephone): caption and list.
-void TwoColumnTypeRow(Text& out, TextView caption, TextView list);
 
-// The type list of an e-mail, telephone or fax row: a type row when a list is offered
+// The select of the lookup values `list` named `name` with `type` selected (nothing
+// when none matches); `codeFilter` keeps (`containsBoolean`) or drops the codes that
+// begin with it.
+Text TypeList(FormObject& self, const Text& list, std::int32_t type, TextView name,
+              bool containsBoolean = false, TextView codeFilter = {});
+
+// The type of an address, e-mail, telephone or fax: a type row when a list is offered
 // and a type is chosen, otherwise the hidden field carrying the type.
 struct TypeSpec {
   TextView name = {};   // select and hidden field name: "EmailType", ...
   TextView label = {};  // caption label and default
   TextView captionDefault;
-  TextView marker = {};      // the type row's fixed marker
-  TextView codeFilter = {};  // lookup-code prefix excluded from the list ("WWW" or none)
+  TextView marker = {};  // the three-column type row's fixed marker
+  TextView codeFilter = {};
+  bool containsBoolean = false;
+  bool twoColumn = false;  // the e-mail and telephone fields' rows have no marker cell
 };
 void TypeBlock(FormObject& self, Text& out, const TypeSpec& spec, const Text& list,
                std::int32_t type);
+// The e-mail type of the person and quick details forms.
+inline constexpr TypeSpec kPersonEmailType{u"EmailType", u"EmailType", u"Email Type", u"   *",
+                                           kWebAddressCodes};
 
 // The e-mail input (name and id "Email"); `tail` follows the value's quote.
 Text EmailInput(TextView value, TextView tail);

@@ -101,18 +101,12 @@ Variant BuildTelephone(FormObject& self, BuildTelephoneArgs& a) {
     }
     Line(out, u" </td>");
     // The type row opens inside the default-number row, as existing pages expect.
-    if (!a.sfEmailTypeList.empty() && a.AddType > 0) {
-      Text typeCaption = Caption(u"PhoneType", u"Telephone Type");
-      AddressDropDownListArgs list{.AddressTypes = a.sfEmailTypeList,
-                                   .DefaultID = a.AddType,
-                                   .SelectID = u"TelType",
-                                   .ContainsBoolean = false,
-                                   .ContainsLookupType = {},
-                                   .connectionString = {}};
-      TwoColumnTypeRow(out, typeCaption, AddressDropDownList(self, list).ToTextOrEmpty());
-    } else {
-      HiddenField(out, u"TelType", Num(a.AddType));
-    }
+    TypeBlock(self, out,
+              {.name = u"TelType",
+               .label = u"PhoneType",
+               .captionDefault = u"Telephone Type",
+               .twoColumn = true},
+              a.sfEmailTypeList, a.AddType);
     Line(out, u"</tr>");
   }
   Line(out, u"</table>");

@@ -104,18 +104,14 @@ Text BuildEmail(FormObject& self, BuildEmailArgs& a) {
             u"   </td>", kCrlf);
         Line(out, u"</tr>");
 
-        if (!a.sfEmailTypeList.empty() && a.sfEmailType > 0) {
-          Text caption = Caption(u"EmailType", u"Email Type");
-          AddressDropDownListArgs list{.AddressTypes = a.sfEmailTypeList,
-                                       .DefaultID = a.sfEmailType,
-                                       .SelectID = u"EmailType",
-                                       .ContainsBoolean = a.sfContainsBoolean,
-                                       .ContainsLookupType = a.sfContainsLookupType,
-                                       .connectionString = {}};
-          TwoColumnTypeRow(out, caption, AddressDropDownList(self, list).ToTextOrEmpty());
-        } else {
-          HiddenField(out, u"EmailType", Num(a.sfEmailType));
-        }
+        TypeBlock(self, out,
+                  {.name = u"EmailType",
+                   .label = u"EmailType",
+                   .captionDefault = u"Email Type",
+                   .codeFilter = a.sfContainsLookupType,
+                   .containsBoolean = a.sfContainsBoolean,
+                   .twoColumn = true},
+                  a.sfEmailTypeList, a.sfEmailType);
 
         if (a.NoMain) {
           Line(out, u" <input type=\"hidden\" id=\"main\" name=\"main\" value=\"N\">");
