@@ -75,21 +75,21 @@ Text TypeList(FormObject& self, const Text& list, std::int32_t type, TextView na
   return AddressDropDownList(self, args).ToTextOrEmpty();
 }
 
-void TypeBlock(FormObject& self, Text& out, const TypeSpec& spec, const Text& list,
+void TypeBlock(FormObject& self, Text& out, const TypeSpec& row, const Text& list,
                std::int32_t type) {
   if (list.empty() || type <= 0) {
-    HiddenField(out, spec.name, Num(type));
+    HiddenField(out, row.name, Num(type));
     return;
   }
-  Text caption = Caption(spec.label, spec.captionDefault);
-  Text select = TypeList(self, list, type, spec.name, spec.containsBoolean, spec.codeFilter);
-  if (spec.twoColumn) {
+  Text caption = Caption(row.label, row.captionDefault);
+  Text select = TypeList(self, list, type, row.name, row.containsBoolean, row.codeFilter);
+  if (row.twoColumn) {
     Line(out, u"<tr>");
     Put(out, kCell, caption, u"&nbsp;&nbsp;", kCellEnd, kCrlf);
     ControlCell(out, select);
     Line(out, kIndentedRowEnd);
   } else {
-    Row(out, spec.marker, caption, select, kIndentedRowEnd);
+    Row(out, row.marker, caption, select, kIndentedRowEnd);
   }
 }
 
@@ -152,14 +152,14 @@ void NumberInputs(Text& out, const NumberSpec& n) {
 
 bool OneInputNumbers() { return GetWebConfig(u"globalTelNoDisp", 1).ToInteger() == 0; }
 
-void NumberRow(Text& out, const PhoneKind& kind, TextView marker, NumberSpec spec) {
-  spec.oneInput = OneInputNumbers();
+void NumberRow(Text& out, const PhoneKind& kind, TextView marker, NumberSpec row) {
+  row.oneInput = OneInputNumbers();
   RowHead(out, marker,
-          Caption(kind.name, spec.oneInput ? kind.oneInputCaption : kind.twoInputCaption));
+          Caption(kind.name, row.oneInput ? kind.oneInputCaption : kind.twoInputCaption));
   Line(out, kCell);
   Line(out, kNestedTable);
   Line(out, u"            <tr>");
-  NumberInputs(out, spec);
+  NumberInputs(out, row);
   Line(out, u"            </tr>");
   Line(out, u"        </table>");
   Line(out, kCellEnd);
@@ -167,9 +167,9 @@ void NumberRow(Text& out, const PhoneKind& kind, TextView marker, NumberSpec spe
 }
 
 void PhoneBlock(FormObject& self, Text& out, const PhoneKind& kind, TextView marker,
-                const NumberSpec& spec, TextView typeMarker, const Text& typeList,
+                const NumberSpec& row, TextView typeMarker, const Text& typeList,
                 std::int32_t type) {
-  NumberRow(out, kind, marker, spec);
+  NumberRow(out, kind, marker, row);
   TypeBlock(self, out, {kind.typeName, kind.typeName, kind.typeCaption, typeMarker, {}}, typeList,
             type);
 }

@@ -81,7 +81,7 @@ struct TypeSpec {
   bool containsBoolean = false;
   bool twoColumn = false;  // the e-mail and telephone fields' rows have no marker cell
 };
-void TypeBlock(FormObject& self, Text& out, const TypeSpec& spec, const Text& list,
+void TypeBlock(FormObject& self, Text& out, const TypeSpec& row, const Text& list,
                std::int32_t type);
 // The e-mail type of the person and quick details forms.
 inline constexpr TypeSpec kPersonEmailType{u"EmailType", u"EmailType", u"Email Type", u"   *",
@@ -108,7 +108,7 @@ struct NumberSpec {
   bool oneInput = true;       // dialling code and number in one input
   bool withExtension = true;
 };
-void NumberInputs(Text& out, const NumberSpec& spec);
+void NumberInputs(Text& out, const NumberSpec& row);
 
 // "globalTelNoDisp": 0 shows a number as one input, anything else as two.
 bool OneInputNumbers();
@@ -126,10 +126,10 @@ struct PhoneKind {
 };
 extern const PhoneKind kTelephone;
 extern const PhoneKind kFax;
-void NumberRow(Text& out, const PhoneKind& kind, TextView marker, NumberSpec spec);
+void NumberRow(Text& out, const PhoneKind& kind, TextView marker, NumberSpec row);
 // The number row followed by its type block (type row or hidden type field).
 void PhoneBlock(FormObject& self, Text& out, const PhoneKind& kind, TextView marker,
-                const NumberSpec& spec, TextView typeMarker, const Text& typeList,
+                const NumberSpec& row, TextView typeMarker, const Text& typeList,
                 std::int32_t type);
 
 }  // namespace vexlan256::forms

@@ -56,12 +56,12 @@ Variant BuildTelephone(FormObject& self, BuildTelephoneArgs& a) {
   const PhoneKind& kind = fax ? kFax : kTelephone;
   Text caption = Caption(kind.name, oneInput ? kind.oneInputCaption : kind.twoInputCaption);
   // The inputs keep the telephone's names for a fax number too.
-  NumberSpec spec{.name = u"Telephone",
-                  .suffix = d,
-                  .stdCode = parts[0],
-                  .number = parts[1],
-                  .ext = parts[2],
-                  .oneInput = oneInput};
+  NumberSpec row{.name = u"Telephone",
+                 .suffix = d,
+                 .stdCode = parts[0],
+                 .number = parts[1],
+                 .ext = parts[2],
+                 .oneInput = oneInput};
   Line(out, u"<tr>");
   Put(out, u"   <td class=\"Text\">", caption, u"&nbsp;&nbsp;", u"   </td>", kCrlf);
   constexpr TextView kNestedTable =
@@ -73,7 +73,7 @@ Variant BuildTelephone(FormObject& self, BuildTelephoneArgs& a) {
     Line(out, kNestedTable);
   }
   Line(out, u"            <tr>");
-  NumberInputs(out, spec);
+  NumberInputs(out, row);
   Line(out, u"            </tr>");
   if (oneInput) {
     Put(out, u"        </table>", u"   </td>", kCrlf);
