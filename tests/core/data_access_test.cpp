@@ -106,7 +106,7 @@ TEST_F(DataAccess, WebTextLookupOrder) {
   auto& ts = ThreadSettings::Current();
   ts.TextID = 1;
   EXPECT_EQ(GetWebText(u"General", u"Email", u"Email:").ToText(), u"E-mail:");
-  EXPECT_EQ(GetWebText(u"General", u"Add2", u"Address 2:").ToText(), u"");  // [/BLANK]
+  EXPECT_EQ(GetWebText(u"General", u"Address2", u"Address 2:").ToText(), u"");  // [/BLANK]
   EXPECT_EQ(GetWebText(u"General", u"NoSuchLabel", u"Default:").ToText(), u"Default:");
   Exec(
       u"INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES ('General', "

@@ -519,6 +519,7 @@ class PersonFormDbTest : public FormsDb {};
 TEST_F(PersonFormDbTest, CaptionsFromTheLabelTable) {
   WebText("General", "Title", "Your <b>title</b>:");
   WebText("General", "DOB", "[/BLANK]");
+  Exec("DELETE FROM web_text WHERE web_text_label = 'Forename'");
   BuildUserArgs u{
       .detailsbitwise = 2 | 4 | 64, .mandatorybitwise = 0, .IsUpdate = true, .sfSurname = u"Lee"};
   Text r = a.BuildUser(u).text();
