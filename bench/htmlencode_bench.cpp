@@ -49,7 +49,16 @@ void BM_PlainCopy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
 }
 
+// The same size of plain text (nothing to encode): the cost of the scan alone.
+void BM_HtmlEncodePlain(benchmark::State& state) {
+  vexlan256::Text text(512 * 1024, u'a');
+  for (std::size_t i = 0; i < text.size(); i += 7) text[i] = u' ';
+  for (auto _ : state) benchmark::DoNotOptimize(vexlan256::HtmlEncode(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
+}
+
 BENCHMARK(BM_HtmlEncode);
+BENCHMARK(BM_HtmlEncodePlain);
 BENCHMARK(BM_PlainCopy);
 
 }  // namespace

@@ -11,13 +11,17 @@ import sys
 
 PAIRS = [
     ("BM_HtmlEncode", "BM_PlainCopy", "time", 6.0),
+    ("BM_HtmlEncodePlain", "BM_PlainCopy", "time", None),
     ("BM_Md5Library", "BM_Md5OpenSSL", "speed", 0.8),
-    ("BM_LookupValue", "BM_LookupPrepared", "time", 3.0),
-    ("BM_LookupValueNoPool", "BM_LookupPrepared", "time", None),
+    ("BM_LookupValuePooled", "BM_Sqlite3Prepared", "time", 3.0),
+    ("BM_LookupValueUnpooled", "BM_Sqlite3Prepared", "time", None),
     ("BM_AmendUpdateInPlace", "BM_AmendUpdateInPlaceDirect", "time", 3.0),
     ("BM_AmendReplace", "BM_AmendReplaceDirect", "time", 3.0),
-    ("BM_BuildAddress", "BM_BuildAddressMustache", "speed", 2.0),
-    ("BM_BuildUser", "BM_BuildUserMustache", "speed", 2.0),
+    # /0: the fragment as the library returns it; /1: also turned into UTF-8 for a page.
+    ("BM_BuildAddress/0", "BM_BuildAddressMustache", "speed", 2.0),
+    ("BM_BuildAddress/1", "BM_BuildAddressMustache", "speed", 2.0),
+    ("BM_BuildUser/0", "BM_BuildUserMustache", "speed", 2.0),
+    ("BM_BuildUser/1", "BM_BuildUserMustache", "speed", 2.0),
 ]
 
 
@@ -29,7 +33,7 @@ def main(folder):
         except json.JSONDecodeError:
             continue
         for b in data.get("benchmarks", []):
-            times[b["name"].split("/")[0]] = b["real_time"]
+            times[b["name"]] = b["real_time"]
     for name, ref, kind, target in PAIRS:
         if name not in times or ref not in times:
             continue
