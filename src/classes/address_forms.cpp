@@ -1,9 +1,6 @@
 // Class `address`: the contact form members, typed and late-bound.
-#include <functional>
-#include <vector>
-
 #include "classes/address_parts.hpp"
-#include "classes/glue.hpp"
+#include "classes/struct_args.hpp"
 #include "contacts/forms/forms.hpp"
 
 namespace vexlan256 {
@@ -29,49 +26,6 @@ forms::FormObject FormsOf(address& self) {
         return self.GetSalutationName(n);
       },
   };
-}
-
-template <class T>
-constexpr VarType DeclaredType() {
-  if constexpr (std::is_same_v<T, std::int16_t>) return VarType::Integer;
-  if constexpr (std::is_same_v<T, std::int32_t>) return VarType::Long;
-  if constexpr (std::is_same_v<T, bool>) return VarType::Boolean;
-  if constexpr (std::is_same_v<T, Text>) return VarType::String;
-}
-
-// One parameter of a long member: its declaration and the struct field it maps onto.
-template <class S>
-struct Field {
-  ParamInfo param;
-  std::function<void(S&, const Variant&)> read;
-  std::function<Variant(const S&)> write;
-};
-
-template <class S, class T>
-Field<S> Param(Text name, T S::*field, bool optional = true) {
-  return Field<S>{ParamInfo{std::move(name), DeclaredType<T>(), optional, true},
-                  [field](S& s, const Variant& v) { s.*field = glue::Read<T>(v); },
-                  [field](const S& s) { return glue::Wrap(s.*field); }};
-}
-
-// Adds a long member: the given arguments fill the struct (omitted ones keep its
-// defaults), and every passed by-reference argument receives the struct's value after
-// the call.
-template <class S, class Call>
-void LongMember(ClassBuilder<address>& b, Text name, std::vector<Field<S>> fields, VarType result,
-                Call call) {
-  std::vector<ParamInfo> params;
-  for (const auto& f : fields) params.push_back(f.param);
-  b.Method(std::move(name), std::move(params), result,
-           [fields = std::move(fields), call](address& self, Args& args) {
-             S s;
-             for (std::size_t i = 0; i < fields.size(); ++i)
-               if (!args.missing(i)) fields[i].read(s, args[i]);
-             Variant r(call(self, s));
-             for (std::size_t i = 0; i < fields.size(); ++i)
-               if (!args.missing(i)) args[i] = fields[i].write(s);
-             return r;
-           });
 }
 
 }  // namespace
@@ -108,169 +62,175 @@ Variant address::BuildTelephone(BuildTelephoneArgs& a) {
 void AddAddressFormMembers(ClassBuilder<address>& b) {
   {
     using S = BuildAddressArgs;
-    LongMember<S>(b, u"BuildAddress",
-                  {Param(u"detailsbitwise", &S::detailsbitwise, false),
-                   Param(u"mandatorybitwise", &S::mandatorybitwise, false),
-                   Param(u"sfDisplayName", &S::sfDisplayName),
-                   Param(u"sfDifferentiator", &S::sfDifferentiator),
-                   Param(u"sfAdd1", &S::sfAdd1),
-                   Param(u"sfAdd2", &S::sfAdd2),
-                   Param(u"sfAdd3", &S::sfAdd3),
-                   Param(u"sfTown", &S::sfTown),
-                   Param(u"sfCounty", &S::sfCounty),
-                   Param(u"sfPostcode", &S::sfPostcode),
-                   Param(u"sfCountry", &S::sfCountry),
-                   Param(u"sfCountryRef", &S::sfCountryRef),
-                   Param(u"sfDefaultAddrssType", &S::sfDefaultAddrssType),
-                   Param(u"sfAddressTypeList", &S::sfAddressTypeList),
-                   Param(u"sfMain", &S::sfMain),
-                   Param(u"sfShowMain", &S::sfShowMain),
-                   Param(u"sfEntityType", &S::sfEntityType),
-                   Param(u"sfSysRef", &S::sfSysRef),
-                   Param(u"sfLocRef", &S::sfLocRef),
-                   Param(u"sfPafPrefix", &S::sfPafPrefix),
-                   Param(u"sfComments", &S::sfComments),
-                   Param(u"connectionString", &S::connectionString)},
-                  VarType::Variant, [](address& self, S& s) { return self.BuildAddress(s); });
+    StructMethod<address, S, Variant>(b, u"BuildAddress",
+                                      {{u"detailsbitwise", &S::detailsbitwise, false},
+                                       {u"mandatorybitwise", &S::mandatorybitwise, false},
+                                       {u"sfDisplayName", &S::sfDisplayName},
+                                       {u"sfDifferentiator", &S::sfDifferentiator},
+                                       {u"sfAdd1", &S::sfAdd1},
+                                       {u"sfAdd2", &S::sfAdd2},
+                                       {u"sfAdd3", &S::sfAdd3},
+                                       {u"sfTown", &S::sfTown},
+                                       {u"sfCounty", &S::sfCounty},
+                                       {u"sfPostcode", &S::sfPostcode},
+                                       {u"sfCountry", &S::sfCountry},
+                                       {u"sfCountryRef", &S::sfCountryRef},
+                                       {u"sfDefaultAddrssType", &S::sfDefaultAddrssType},
+                                       {u"sfAddressTypeList", &S::sfAddressTypeList},
+                                       {u"sfMain", &S::sfMain},
+                                       {u"sfShowMain", &S::sfShowMain},
+                                       {u"sfEntityType", &S::sfEntityType},
+                                       {u"sfSysRef", &S::sfSysRef},
+                                       {u"sfLocRef", &S::sfLocRef},
+                                       {u"sfPafPrefix", &S::sfPafPrefix},
+                                       {u"sfComments", &S::sfComments},
+                                       {u"connectionString", &S::connectionString}},
+                                      VarType::Variant, &address::BuildAddress);
   }
   {
     using S = AddressDropDownListArgs;
-    LongMember<S>(
-        b, u"AddressDropDownList",
-        {Param(u"AddressTypes", &S::AddressTypes, false), Param(u"DefaultID", &S::DefaultID),
-         Param(u"SelectID", &S::SelectID), Param(u"ContainsBoolean", &S::ContainsBoolean),
-         Param(u"ContainsLookupType", &S::ContainsLookupType),
-         Param(u"connectionString", &S::connectionString)},
-        VarType::Variant, [](address& self, S& s) { return self.AddressDropDownList(s); });
+    StructMethod<address, S, Variant>(b, u"AddressDropDownList",
+                                      {{u"AddressTypes", &S::AddressTypes, false},
+                                       {u"DefaultID", &S::DefaultID},
+                                       {u"SelectID", &S::SelectID},
+                                       {u"ContainsBoolean", &S::ContainsBoolean},
+                                       {u"ContainsLookupType", &S::ContainsLookupType},
+                                       {u"connectionString", &S::connectionString}},
+                                      VarType::Variant, &address::AddressDropDownList);
   }
   {
     using S = BuildEmailArgs;
-    LongMember<S>(
-        b, u"BuildEmail",
-        {Param(u"sfEmail", &S::sfEmail), Param(u"Main", &S::Main), Param(u"readOnly", &S::readOnly),
-         Param(u"sfEmailType", &S::sfEmailType), Param(u"sfEmailTypeList", &S::sfEmailTypeList),
-         Param(u"NoMain", &S::NoMain), Param(u"sfContainsBoolean", &S::sfContainsBoolean),
-         Param(u"sfContainsLookupType", &S::sfContainsLookupType),
-         Param(u"connectionString", &S::connectionString)},
-        VarType::String, [](address& self, S& s) { return self.BuildEmail(s); });
+    StructMethod<address, S, Text>(b, u"BuildEmail",
+                                   {{u"sfEmail", &S::sfEmail},
+                                    {u"Main", &S::Main},
+                                    {u"readOnly", &S::readOnly},
+                                    {u"sfEmailType", &S::sfEmailType},
+                                    {u"sfEmailTypeList", &S::sfEmailTypeList},
+                                    {u"NoMain", &S::NoMain},
+                                    {u"sfContainsBoolean", &S::sfContainsBoolean},
+                                    {u"sfContainsLookupType", &S::sfContainsLookupType},
+                                    {u"connectionString", &S::connectionString}},
+                                   VarType::String, &address::BuildEmail);
   }
   {
     using S = BuildUserArgs;
-    LongMember<S>(b, u"BuildUser",
-                  {Param(u"detailsbitwise", &S::detailsbitwise, false),
-                   Param(u"mandatorybitwise", &S::mandatorybitwise, false),
-                   Param(u"IsUpdate", &S::IsUpdate, false),
-                   Param(u"readOnly", &S::readOnly, false),
-                   Param(u"sfTitle", &S::sfTitle),
-                   Param(u"sfForename", &S::sfForename),
-                   Param(u"sfSurname", &S::sfSurname),
-                   Param(u"sfDOB", &S::sfDOB),
-                   Param(u"sfGender", &S::sfGender),
-                   Param(u"sfEmail", &S::sfEmail),
-                   Param(u"sfTelSTD", &S::sfTelSTD),
-                   Param(u"sfTelNo", &S::sfTelNo),
-                   Param(u"sfTelExt", &S::sfTelExt),
-                   Param(u"sfFaxSTD", &S::sfFaxSTD),
-                   Param(u"sfFaxNo", &S::sfFaxNo),
-                   Param(u"sfFaxExt", &S::sfFaxExt),
-                   Param(u"readonlybitwise", &S::readonlybitwise),
-                   Param(u"Override", &S::Override),
-                   Param(u"sfEmailType", &S::sfEmailType),
-                   Param(u"sfEmailTypeList", &S::sfEmailTypeList),
-                   Param(u"sfTelephoneType", &S::sfTelephoneType),
-                   Param(u"sfTelephoneTypeList", &S::sfTelephoneTypeList),
-                   Param(u"sfFaxType", &S::sfFaxType),
-                   Param(u"sfFaxTypeList", &S::sfFaxTypeList),
-                   Param(u"sfNINumber", &S::sfNINumber),
-                   Param(u"sfCustom", &S::sfCustom),
-                   Param(u"connectionString", &S::connectionString),
-                   Param(u"sSalutation", &S::sSalutation),
-                   Param(u"sHonours", &S::sHonours),
-                   Param(u"iAlternateMandBitwise", &S::iAlternateMandBitwise),
-                   Param(u"iAlternateViewBitwise", &S::iAlternateViewBitwise),
-                   Param(u"iAlternateROBitwise", &S::iAlternateROBitwise),
-                   Param(u"iEditableIfEmptybitwise", &S::iEditableIfEmptybitwise),
-                   Param(u"IsPortal", &S::IsPortal)},
-                  VarType::Variant, [](address& self, S& s) { return self.BuildUser(s); });
+    StructMethod<address, S, Variant>(b, u"BuildUser",
+                                      {{u"detailsbitwise", &S::detailsbitwise, false},
+                                       {u"mandatorybitwise", &S::mandatorybitwise, false},
+                                       {u"IsUpdate", &S::IsUpdate, false},
+                                       {u"readOnly", &S::readOnly, false},
+                                       {u"sfTitle", &S::sfTitle},
+                                       {u"sfForename", &S::sfForename},
+                                       {u"sfSurname", &S::sfSurname},
+                                       {u"sfDOB", &S::sfDOB},
+                                       {u"sfGender", &S::sfGender},
+                                       {u"sfEmail", &S::sfEmail},
+                                       {u"sfTelSTD", &S::sfTelSTD},
+                                       {u"sfTelNo", &S::sfTelNo},
+                                       {u"sfTelExt", &S::sfTelExt},
+                                       {u"sfFaxSTD", &S::sfFaxSTD},
+                                       {u"sfFaxNo", &S::sfFaxNo},
+                                       {u"sfFaxExt", &S::sfFaxExt},
+                                       {u"readonlybitwise", &S::readonlybitwise},
+                                       {u"Override", &S::Override},
+                                       {u"sfEmailType", &S::sfEmailType},
+                                       {u"sfEmailTypeList", &S::sfEmailTypeList},
+                                       {u"sfTelephoneType", &S::sfTelephoneType},
+                                       {u"sfTelephoneTypeList", &S::sfTelephoneTypeList},
+                                       {u"sfFaxType", &S::sfFaxType},
+                                       {u"sfFaxTypeList", &S::sfFaxTypeList},
+                                       {u"sfNINumber", &S::sfNINumber},
+                                       {u"sfCustom", &S::sfCustom},
+                                       {u"connectionString", &S::connectionString},
+                                       {u"sSalutation", &S::sSalutation},
+                                       {u"sHonours", &S::sHonours},
+                                       {u"iAlternateMandBitwise", &S::iAlternateMandBitwise},
+                                       {u"iAlternateViewBitwise", &S::iAlternateViewBitwise},
+                                       {u"iAlternateROBitwise", &S::iAlternateROBitwise},
+                                       {u"iEditableIfEmptybitwise", &S::iEditableIfEmptybitwise},
+                                       {u"IsPortal", &S::IsPortal}},
+                                      VarType::Variant, &address::BuildUser);
   }
   {
     using S = BuildCompanyArgs;
-    LongMember<S>(b, u"BuildCompany",
-                  {Param(u"detailsbitwise", &S::detailsbitwise, false),
-                   Param(u"mandatorybitwise", &S::mandatorybitwise, false),
-                   Param(u"IsUpdate", &S::IsUpdate, false),
-                   Param(u"readOnly", &S::readOnly, false),
-                   Param(u"sfCompanyName", &S::sfCompanyName),
-                   Param(u"sfEmail", &S::sfEmail),
-                   Param(u"sfTelSTD", &S::sfTelSTD),
-                   Param(u"sfTelNo", &S::sfTelNo),
-                   Param(u"sfTelExt", &S::sfTelExt),
-                   Param(u"sfFaxSTD", &S::sfFaxSTD),
-                   Param(u"sfFaxNo", &S::sfFaxNo),
-                   Param(u"sfFaxExt", &S::sfFaxExt),
-                   Param(u"readonlybitwise", &S::readonlybitwise),
-                   Param(u"Override", &S::Override),
-                   Param(u"sfEmailType", &S::sfEmailType),
-                   Param(u"sfEmailTypeList", &S::sfEmailTypeList),
-                   Param(u"sfTelephoneType", &S::sfTelephoneType),
-                   Param(u"sfTelephoneTypeList", &S::sfTelephoneTypeList),
-                   Param(u"sfFaxType", &S::sfFaxType),
-                   Param(u"sfFaxTypeList", &S::sfFaxTypeList),
-                   Param(u"sfCustom", &S::sfCustom),
-                   Param(u"sfParentName", &S::sfParentName),
-                   Param(u"ParentRef", &S::ParentRef),
-                   Param(u"sfOrgType", &S::sfOrgType),
-                   Param(u"sfOrgTypeList", &S::sfOrgTypeList),
-                   Param(u"sfOrgTypeRef", &S::sfOrgTypeRef),
-                   Param(u"sfOrgSts", &S::sfOrgSts),
-                   Param(u"sfOrgStsList", &S::sfOrgStsList),
-                   Param(u"sfOrgStsRef", &S::sfOrgStsRef),
-                   Param(u"connectionString", &S::connectionString),
-                   Param(u"showParent", &S::showParent),
-                   Param(u"iHeadCount", &S::iHeadCount)},
-                  VarType::Variant, [](address& self, S& s) { return self.BuildCompany(s); });
+    StructMethod<address, S, Variant>(b, u"BuildCompany",
+                                      {{u"detailsbitwise", &S::detailsbitwise, false},
+                                       {u"mandatorybitwise", &S::mandatorybitwise, false},
+                                       {u"IsUpdate", &S::IsUpdate, false},
+                                       {u"readOnly", &S::readOnly, false},
+                                       {u"sfCompanyName", &S::sfCompanyName},
+                                       {u"sfEmail", &S::sfEmail},
+                                       {u"sfTelSTD", &S::sfTelSTD},
+                                       {u"sfTelNo", &S::sfTelNo},
+                                       {u"sfTelExt", &S::sfTelExt},
+                                       {u"sfFaxSTD", &S::sfFaxSTD},
+                                       {u"sfFaxNo", &S::sfFaxNo},
+                                       {u"sfFaxExt", &S::sfFaxExt},
+                                       {u"readonlybitwise", &S::readonlybitwise},
+                                       {u"Override", &S::Override},
+                                       {u"sfEmailType", &S::sfEmailType},
+                                       {u"sfEmailTypeList", &S::sfEmailTypeList},
+                                       {u"sfTelephoneType", &S::sfTelephoneType},
+                                       {u"sfTelephoneTypeList", &S::sfTelephoneTypeList},
+                                       {u"sfFaxType", &S::sfFaxType},
+                                       {u"sfFaxTypeList", &S::sfFaxTypeList},
+                                       {u"sfCustom", &S::sfCustom},
+                                       {u"sfParentName", &S::sfParentName},
+                                       {u"ParentRef", &S::ParentRef},
+                                       {u"sfOrgType", &S::sfOrgType},
+                                       {u"sfOrgTypeList", &S::sfOrgTypeList},
+                                       {u"sfOrgTypeRef", &S::sfOrgTypeRef},
+                                       {u"sfOrgSts", &S::sfOrgSts},
+                                       {u"sfOrgStsList", &S::sfOrgStsList},
+                                       {u"sfOrgStsRef", &S::sfOrgStsRef},
+                                       {u"connectionString", &S::connectionString},
+                                       {u"showParent", &S::showParent},
+                                       {u"iHeadCount", &S::iHeadCount}},
+                                      VarType::Variant, &address::BuildCompany);
   }
   {
     using S = BuildGrabDetailsArgs;
-    LongMember<S>(b, u"BuildGrabDetails",
-                  {Param(u"detailsbitwise", &S::detailsbitwise, false),
-                   Param(u"emptybitwise", &S::emptybitwise, false),
-                   Param(u"sfTitle", &S::sfTitle),
-                   Param(u"sfForename", &S::sfForename),
-                   Param(u"sfSurname", &S::sfSurname),
-                   Param(u"sfDOB", &S::sfDOB),
-                   Param(u"sfGender", &S::sfGender),
-                   Param(u"sfEmail", &S::sfEmail),
-                   Param(u"sfTelSTD", &S::sfTelSTD),
-                   Param(u"sfTelNo", &S::sfTelNo),
-                   Param(u"sfTelExt", &S::sfTelExt),
-                   Param(u"sfFaxSTD", &S::sfFaxSTD),
-                   Param(u"sfFaxNo", &S::sfFaxNo),
-                   Param(u"sfFaxExt", &S::sfFaxExt),
-                   Param(u"sfNINumber", &S::sfNINumber),
-                   Param(u"sfEmailType", &S::sfEmailType),
-                   Param(u"sfEmailTypeList", &S::sfEmailTypeList),
-                   Param(u"sfTelephoneType", &S::sfTelephoneType),
-                   Param(u"sfTelephoneTypeList", &S::sfTelephoneTypeList),
-                   Param(u"sfFaxType", &S::sfFaxType),
-                   Param(u"sfFaxTypeList", &S::sfFaxTypeList),
-                   Param(u"connectionString", &S::connectionString),
-                   Param(u"sfSalutation", &S::sfSalutation),
-                   Param(u"sfHonours", &S::sfHonours),
-                   Param(u"detailsbitwise1", &S::detailsbitwise1),
-                   Param(u"emptybitwise1", &S::emptybitwise1)},
-                  VarType::Variant, [](address& self, S& s) { return self.BuildGrabDetails(s); });
+    StructMethod<address, S, Variant>(b, u"BuildGrabDetails",
+                                      {{u"detailsbitwise", &S::detailsbitwise, false},
+                                       {u"emptybitwise", &S::emptybitwise, false},
+                                       {u"sfTitle", &S::sfTitle},
+                                       {u"sfForename", &S::sfForename},
+                                       {u"sfSurname", &S::sfSurname},
+                                       {u"sfDOB", &S::sfDOB},
+                                       {u"sfGender", &S::sfGender},
+                                       {u"sfEmail", &S::sfEmail},
+                                       {u"sfTelSTD", &S::sfTelSTD},
+                                       {u"sfTelNo", &S::sfTelNo},
+                                       {u"sfTelExt", &S::sfTelExt},
+                                       {u"sfFaxSTD", &S::sfFaxSTD},
+                                       {u"sfFaxNo", &S::sfFaxNo},
+                                       {u"sfFaxExt", &S::sfFaxExt},
+                                       {u"sfNINumber", &S::sfNINumber},
+                                       {u"sfEmailType", &S::sfEmailType},
+                                       {u"sfEmailTypeList", &S::sfEmailTypeList},
+                                       {u"sfTelephoneType", &S::sfTelephoneType},
+                                       {u"sfTelephoneTypeList", &S::sfTelephoneTypeList},
+                                       {u"sfFaxType", &S::sfFaxType},
+                                       {u"sfFaxTypeList", &S::sfFaxTypeList},
+                                       {u"connectionString", &S::connectionString},
+                                       {u"sfSalutation", &S::sfSalutation},
+                                       {u"sfHonours", &S::sfHonours},
+                                       {u"detailsbitwise1", &S::detailsbitwise1},
+                                       {u"emptybitwise1", &S::emptybitwise1}},
+                                      VarType::Variant, &address::BuildGrabDetails);
   }
   {
     using S = BuildTelephoneArgs;
-    LongMember<S>(b, u"BuildTelephone",
-                  {Param(u"TelephoneRef", &S::TelephoneRef, false), Param(u"IsNew", &S::IsNew),
-                   Param(u"AddType", &S::AddType), Param(u"IsMain", &S::IsMain),
-                   Param(u"sfEmailTypeList", &S::sfEmailTypeList),
-                   Param(u"connectionString", &S::connectionString),
-                   Param(u"HTMLNameDifferentiator", &S::HTMLNameDifferentiator),
-                   Param(u"mainTurnOffTickBoxOption", &S::mainTurnOffTickBoxOption)},
-                  VarType::Variant, [](address& self, S& s) { return self.BuildTelephone(s); });
+    StructMethod<address, S, Variant>(b, u"BuildTelephone",
+                                      {{u"TelephoneRef", &S::TelephoneRef, false},
+                                       {u"IsNew", &S::IsNew},
+                                       {u"AddType", &S::AddType},
+                                       {u"IsMain", &S::IsMain},
+                                       {u"sfEmailTypeList", &S::sfEmailTypeList},
+                                       {u"connectionString", &S::connectionString},
+                                       {u"HTMLNameDifferentiator", &S::HTMLNameDifferentiator},
+                                       {u"mainTurnOffTickBoxOption", &S::mainTurnOffTickBoxOption}},
+                                      VarType::Variant, &address::BuildTelephone);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "classes/glue.hpp"
 #include "core/dispatch.hpp"
 
 namespace vexlan256 {
@@ -31,22 +32,6 @@ VarType TypeOf(const typename StructField<S>::Member& m) {
   return types[m.index()];
 }
 
-template <class T>
-T From(const Variant& v) {
-  if constexpr (std::is_same_v<T, Text>)
-    return v.ToText();
-  else if constexpr (std::is_same_v<T, std::int32_t>)
-    return v.ToLong();
-  else if constexpr (std::is_same_v<T, std::int16_t>)
-    return v.ToInteger();
-  else if constexpr (std::is_same_v<T, std::uint8_t>)
-    return v.ToByte();
-  else if constexpr (std::is_same_v<T, bool>)
-    return v.ToBoolean();
-  else
-    return v;
-}
-
 }  // namespace struct_args
 
 template <class S>
@@ -67,7 +52,7 @@ S ReadStruct(Args& args, const std::vector<StructField<S>>& fields) {
     std::visit(
         [&](auto m) {
           using T = std::remove_reference_t<decltype(s.*m)>;
-          s.*m = struct_args::From<T>(args[i]);
+          s.*m = glue::Read<T>(args[i]);
         },
         fields[i].member);
   }
