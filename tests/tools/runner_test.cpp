@@ -136,3 +136,39 @@ TEST(Runner, ValuesMapBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Runner, ObjectResultsEnumerationAndTheDefaultMember) {
+  auto r = RunScript(
+      "{\"new\": \"vexlan256.Report\", \"as\": \"r\"}\n"
+      "{\"each\": \"r\", \"as\": \"pi\"}\n"
+      "{\"new\": \"vexlan256.ReportPageInstance\", \"as\": \"p\"}\n"
+      "{\"call\": \"p.ParameterSet\", \"as\": \"ps\"}\n"
+      "{\"get\": \"ps.ParameterCount\"}\n"
+      "{\"get\": \"p.ParameterSet\"}\n"
+      "{\"each\": \"ps\"}\n"
+      "{\"call\": \"r\", \"args\": [1]}\n"
+      "{\"new\": \"vexlan256.address\", \"as\": \"a\"}\n"
+      "{\"set\": \"a.LastSql\", \"value\": {\"$obj\": \"ps\"}}\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "{\"ok\":true}\n"
+            "{\"items\":[]}\n"
+            "{\"ok\":true}\n"
+            "{\"result\":{\"$obj\":\"ps\"},\"type\":\"Object\",\"byref\":{}}\n"
+            "{\"result\":0,\"type\":\"Integer\"}\n"
+            // The same object keeps the name it was given.
+            "{\"result\":{\"$obj\":\"ps\"},\"type\":\"Object\"}\n"
+            // A parameter set's NewEnum is an ordinary property: not enumerable.
+            "{\"error\":{\"number\":438,\"description\":\"Object doesn't support this property or "
+            "method\",\"source\":\"vexlan256\"}}\n"
+            // The default member of a Report is PageInstanceItem.
+            "{\"error\":{\"number\":9,\"description\":\"Subscript out of range\",\"source\":"
+            "\"vexlan256\"}}\n"
+            "{\"ok\":true}\n"
+            "{\"error\":{\"number\":450,\"description\":\"Wrong number of arguments or invalid "
+            "property assignment\",\"source\":\"vexlan256\"}}\n");
+}
+
+}  // namespace
