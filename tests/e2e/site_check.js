@@ -1,5 +1,5 @@
-// Browser check of the sample site: the people list, an address form built by the
-// library, a save that goes through the library, validation messages, and that every
+// Browser check of the sample site: the people list, a person's read-only details
+// form and an address form built by the library, a save that goes through the library, validation messages, and that every
 // picture, script and style sheet the pages name is served.
 'use strict';
 const { execSync, execFileSync } = require('child_process');
@@ -35,9 +35,46 @@ const newLine1 = '7 "Old" <Mill> & Lane';
     ]);
     assert.ok(await tab.locator('text=vexlan256.address').count() > 0, 'class list missing');
 
+    // A person's page, reached through the name: the stored values in the library's
+    // locked inputs (the apostrophe kept as it is), the stored salutation, no save.
+    await Promise.all([tab.waitForURL(/\/person\?person=2$/), tab.click('#person-2 a.person')]);
+    assert.equal(await tab.locator('h1').textContent(), 'Details of Mr David O\'Connor');
+    const form = tab.locator('form[method="post"] table');
+    const values = {};
+    for (const id of ['Title', 'Forename', 'Surname', 'Salutation', 'Honours', 'DOB', 'Email']) {
+      values[id] = await form.locator(`#${id}`).inputValue();
+      assert.notEqual(await form.locator(`#${id}`).getAttribute('readonly'), null, `${id} not locked`);
+    }
+    assert.deepEqual(values, {
+      Title: 'Mr', Forename: 'David', Surname: 'O\'Connor', Salutation: 'Dear Mr O\'Connor',
+      Honours: 'OBE', DOB: '02-Nov-1958', Email: 'd.oconnor@example.com',
+    });
+    // The salutation row: padlock, caption, input.
+    assert.deepEqual(await form.locator('tr', { has: tab.locator('#Salutation') }).evaluate((r) =>
+      [...r.cells].map((c) => [c.textContent.trim(), c.querySelector('img')?.naturalWidth ?? 0])),
+    [['', 16], ['Salutation:', 0], ['', 0]]);
+    assert.equal(await tab.locator('#EmailType').inputValue(), sql(
+      "SELECT lookup_ref FROM lookup WHERE lookup_code = 'EML'"));
+    assert.equal(await tab.locator('#Gender, #Fax, #NINumber, input[type="submit"]').count(), 0);
+    // No telephone: empty, editable number inputs and a hidden type of 0.
+    assert.equal(await tab.locator('#Telephone').inputValue(), '');
+    assert.equal(await tab.locator('#TelephoneType').inputValue(), '0');
+    assert.equal(await tab.locator('#address').getAttribute('href'), '/address?person=2');
+    if (process.env.VEXLAN256_SCREENSHOT_DIR) {
+      await tab.screenshot({ path: `${process.env.VEXLAN256_SCREENSHOT_DIR}/person.png`, fullPage: true });
+    }
+    // The main voice number, not the main fax number, with its type selected.
+    await tab.goto(`${site}/person?person=1`);
+    assert.deepEqual([await tab.locator('#TelephoneStd').inputValue(),
+                      await tab.locator('#Telephone').inputValue()], ['0113', '496 0123']);
+    assert.equal(await tab.locator('#TelephoneType').inputValue(), sql(
+      "SELECT lookup_ref FROM lookup WHERE lookup_code = 'TEL'"));
+    assert.equal(await tab.locator('#Surname').inputValue(), 'Hollis');
+    await Promise.all([tab.waitForURL(`${site}/`), tab.click('#back')]);
+
     // The address page of the first person, reached through its link.
     await Promise.all([tab.waitForURL(/\/address\?person=1$/),
-                       tab.click('#person-1 a')]);
+                       tab.click('#person-1 a[href^="/address"]')]);
     assert.equal(await tab.locator('h1').textContent(), 'Address of Mrs Margaret Anne Hollis');
     assert.equal(await tab.locator('form[method="post"] table #Add1').inputValue(), 'High St');
     assert.equal(await tab.locator('#Town').inputValue(), 'Leeds');

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "site/address_object.hpp"
 #include "site/layout.hpp"
 #include "site/site_data.hpp"
 #include "vexlan256/object.hpp"
@@ -51,34 +52,6 @@ Text Posted(const httplib::Request& req, const char* name) {
 std::optional<std::int32_t> PostedNumber(const httplib::Request& req, const char* name) {
   if (!req.has_param(name)) return 0;
   return ParseNumber(req.get_param_value(name));
-}
-
-// An `address` object with the common members set for this request. Failures are
-// trapped into LastError, which then holds failures only (no success traces).
-std::shared_ptr<Dispatchable> NewAddress(const Text& connection, const httplib::Request& req) {
-  auto a = CreateObject(u"vexlan256.address");
-  a->Invoke(u"Connection", InvokeKind::Call, {connection});
-  a->Invoke(u"SysDebug", InvokeKind::Call, {true});
-  a->Invoke(u"OnErrorOnly", InvokeKind::Call, {true});
-  a->Invoke(u"TextID", InvokeKind::Call, {std::int32_t{1}});
-  a->Invoke(u"RemoteHostIP", InvokeKind::Call, {FromUtf8(req.remote_addr)});
-  return a;
-}
-
-Text LastError(Dispatchable& a) {
-  return a.Invoke(u"LastError", InvokeKind::Call, {}).value.ToText();
-}
-
-// The messages of a text made of parts separated by `separator`, as a list.
-std::string MessageList(const Text& text, TextView separator) {
-  std::string items;
-  for (std::size_t from = 0; from <= text.size();) {
-    std::size_t to = text.find(separator, from);
-    if (to == Text::npos) to = text.size();
-    if (to > from) items += "<li>" + Html(TextView(text).substr(from, to - from)) + "</li>\n";
-    from = to + separator.size();
-  }
-  return items.empty() ? std::string() : "<ul class=\"error\">\n" + items + "</ul>\n";
 }
 
 void SendForm(httplib::Response& res, const Text& connection, const httplib::Request& req,

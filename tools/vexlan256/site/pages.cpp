@@ -5,6 +5,7 @@
 #include "core/dispatch.hpp"
 #include "site/address_pages.hpp"
 #include "site/layout.hpp"
+#include "site/person_page.hpp"
 #include "site/site_data.hpp"
 
 namespace vexlan256::site {
@@ -31,10 +32,10 @@ std::string PeopleTable(const std::vector<Person>& people) {
       "<th>postcode</th><th></th></tr>\n";
   for (const Person& p : people) {
     const std::string ref = std::to_string(p.ref);
-    t += "<tr id=\"person-" + ref + "\"><td>" + Html(p.Name()) + "</td><td class=\"address\">" +
-         Html(p.address.displayName) + "</td><td>" + Html(p.address.postcode) +
-         "</td><td><a href=\"/address?person=" + ref + "\">" +
-         (p.address.linkRef ? "edit address" : "add address") + "</a></td></tr>\n";
+    t += "<tr id=\"person-" + ref + "\"><td><a class=\"person\" href=\"/person?person=" + ref +
+         "\">" + Html(p.Name()) + "</a></td><td class=\"address\">" + Html(p.address.displayName) +
+         "</td><td>" + Html(p.address.postcode) + "</td><td><a href=\"/address?person=" + ref +
+         "\">" + (p.address.linkRef ? "edit address" : "add address") + "</a></td></tr>\n";
   }
   return t + "</table>\n";
 }
@@ -75,6 +76,7 @@ void Mount(httplib::Server& server, const std::string& dbPath) {
     });
   });
   MountAddressPages(server, connection);
+  MountPersonPage(server, connection);
 }
 
 }  // namespace vexlan256::site

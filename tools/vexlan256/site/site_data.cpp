@@ -1,6 +1,9 @@
 #include "site/site_data.hpp"
 
+#include <string>
+
 #include "platform/db/database.hpp"
+#include "vexlan256/variant.hpp"
 
 namespace vexlan256::site {
 
@@ -22,7 +25,62 @@ const char16_t* kPeople =
     u"AND (x.valid_to IS NULL OR x.valid_to > getdate())) "
     u"LEFT JOIN location l ON l.location_ref = ll.location_ref ";
 
-Text Field(db::RowSet& rs, const char16_t* name) { return rs.Field(name).ToText(); }
+// The person's details; the newest current main e-mail address, voice number and fax
+// number (a fax line is a telephone type whose code begins with FAX). The reference
+// is appended.
+const char16_t* kDetails =
+    u"SELECT isNull(i.salutation, '') AS salutation, isNull(i.honours, '') AS honours, "
+    u"i.date_of_birth, isNull(i.gender, '') AS gender, "
+    u"isNull(e.email_address, '') AS email_address, isNull(e.type, 0) AS email_type, "
+    u"isNull(t.std_code, '') AS tel_std, isNull(t.number, '') AS tel_number, "
+    u"isNull(t.extension, '') AS tel_extension, isNull(t.type, 0) AS tel_type, "
+    u"isNull(f.std_code, '') AS fax_std, isNull(f.number, '') AS fax_number, "
+    u"isNull(f.extension, '') AS fax_extension, isNull(f.type, 0) AS fax_type "
+    u"FROM individual i "
+    u"LEFT JOIN email e ON e.email_ref = (SELECT max(x.email_ref) FROM email x "
+    u"WHERE x.individual_ref = i.individual_ref AND x.main_email = 'Y' "
+    u"AND (x.valid_to IS NULL OR x.valid_to > getdate())) "
+    u"LEFT JOIN telephone t ON t.telephone_ref = (SELECT max(x.telephone_ref) FROM telephone x "
+    u"LEFT JOIN lookup l ON l.lookup_ref = x.type WHERE x.individual_ref = i.individual_ref "
+    u"AND x.main_number = 'Y' AND (x.valid_to IS NULL OR x.valid_to > getdate()) "
+    u"AND NOT isNull(l.lookup_code, '') LIKE 'FAX%') "
+    u"LEFT JOIN telephone f ON f.telephone_ref = (SELECT max(x.telephone_ref) FROM telephone x "
+    u"JOIN lookup l ON l.lookup_ref = x.type WHERE x.individual_ref = i.individual_ref "
+    u"AND x.main_number = 'Y' AND (x.valid_to IS NULL OR x.valid_to > getdate()) "
+    u"AND l.lookup_code LIKE 'FAX%') "
+    u"WHERE i.individual_ref = ";
+
+Text Field(db::RowSet& rs, TextView name) { return rs.Field(name).ToText(); }
+
+// A date as the person form's mask shows it (17-Apr-1961); empty for Null.
+Text DayMonthYear(const Variant& v) {
+  if (v.IsNull() || v.IsEmpty()) return {};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const DateParts p = SplitDate(v.ToDate());
+  const std::string day = std::to_string(p.day);
+  return FromUtf8((day.size() < 2 ? "0" : "") + day + "-" + kMonths[p.month - 1] + "-" +
+                  std::to_string(p.year));
+}
+
+// The current lookup references of a lookup type, in sort order; `condition` narrows
+// them by code.
+Text TypeList(const Text& connection, const char16_t* typeCode, const char16_t* condition) {
+  auto c = db::Open(connection);
+  auto rs = c->Open(
+      u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type lt ON lt.lookup_type_ref = "
+      u"l.lookup_type_ref WHERE lt.lookup_type_code = '" +
+      Text(typeCode) + u"' " + condition +
+      u"AND (l.valid_to IS NULL OR l.valid_to > getdate()) ORDER BY l.sort_order");
+  Text list;
+  for (; !rs->Eof(); rs->MoveNext()) {
+    if (!list.empty()) list += u',';
+    list += rs->Field(0).ToText();
+  }
+  rs->Close();
+  c->Close();
+  return list;
+}
 
 std::vector<Person> Read(const Text& connection, const Text& sql) {
   auto c = db::Open(connection);
@@ -78,20 +136,34 @@ std::optional<Person> FindPerson(const Text& connection, std::int32_t ref) {
   return found.front();
 }
 
-Text AddressTypeList(const Text& connection) {
+Text AddressTypeList(const Text& connection) { return TypeList(connection, u"ADDR", u""); }
+Text EmailTypeList(const Text& connection) { return TypeList(connection, u"EMLT", u""); }
+Text TelephoneTypeList(const Text& connection) {
+  return TypeList(connection, u"TELT", u"AND NOT l.lookup_code LIKE 'FAX%' ");
+}
+
+PersonDetails FindPersonDetails(const Text& connection, std::int32_t ref) {
+  const Text n = FromUtf8(std::to_string(ref));
   auto c = db::Open(connection);
-  auto rs = c->Open(
-      u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type lt ON lt.lookup_type_ref = "
-      u"l.lookup_type_ref WHERE lt.lookup_type_code = 'ADDR' AND (l.valid_to IS NULL OR "
-      u"l.valid_to > getdate()) ORDER BY l.sort_order");
-  Text list;
-  for (; !rs->Eof(); rs->MoveNext()) {
-    if (!list.empty()) list += u',';
-    list += rs->Field(0).ToText();
+  auto rs = c->Open(Text(kDetails) + n);
+  PersonDetails d;
+  if (!rs->Eof()) {
+    d.salutation = Field(*rs, u"salutation");
+    d.honours = Field(*rs, u"honours");
+    d.dateOfBirth = DayMonthYear(rs->Field(u"date_of_birth"));
+    d.gender = Field(*rs, u"gender");
+    d.email = Field(*rs, u"email_address");
+    d.emailType = rs->Field(u"email_type").ToLong();
+    auto number = [&](const Text& prefix) {
+      return PhoneNumber{Field(*rs, prefix + u"std"), Field(*rs, prefix + u"number"),
+                         Field(*rs, prefix + u"extension"), rs->Field(prefix + u"type").ToLong()};
+    };
+    d.telephone = number(u"tel_");
+    d.fax = number(u"fax_");
   }
   rs->Close();
   c->Close();
-  return list;
+  return d;
 }
 
 }  // namespace vexlan256::site

@@ -33,7 +33,26 @@ struct Person {
 std::vector<Person> People(const Text& connection);
 std::optional<Person> FindPerson(const Text& connection, std::int32_t ref);
 
-// The address types the form offers: lookup references separated by commas.
+// A person's other details for the person form: the stored salutation and honours,
+// the date of birth as dd-Mon-yyyy, and the current main e-mail address and main
+// telephone and fax numbers with their types (0 when there is none).
+struct PhoneNumber {
+  Text std, number, extension;
+  std::int32_t type = 0;
+};
+
+struct PersonDetails {
+  Text salutation, honours, dateOfBirth, gender, email;
+  std::int32_t emailType = 0;
+  PhoneNumber telephone, fax;
+};
+
+PersonDetails FindPersonDetails(const Text& connection, std::int32_t ref);
+
+// The types a form offers, as lookup references separated by commas: address types,
+// e-mail types, and telephone types other than fax lines.
 Text AddressTypeList(const Text& connection);
+Text EmailTypeList(const Text& connection);
+Text TelephoneTypeList(const Text& connection);
 
 }  // namespace vexlan256::site
