@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the sample site in headless Chromium: a fresh sample database, `vexlan256 serve`
-# on a free port of 127.0.0.1, the index, an address edit and save, and the saved value
-# on the index and in the database.
+# on a free port of 127.0.0.1, the index, a person's page, an address edit and save, and
+# the saved value on the index and in the database.
 # Usage: site.sh PATH-TO-vexlan256
 set -euo pipefail
 cmd="$(realpath "$1")"
