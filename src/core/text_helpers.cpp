@@ -1,7 +1,9 @@
 #include "core/text_helpers.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #if defined(__SSE2__)
@@ -17,41 +19,59 @@ inline bool Plain(char16_t c) {
   return c >= 32 && c <= 127 && c != u'"' && c != u'&' && c != u'<' && c != u'>';
 }
 
-// What a character that is not plain becomes: an entity, a numeric reference, or the
-// character itself when the code page cannot represent it (it reads as "?").
-const char16_t* NamedEntity(int code) {
-  switch (code) {
-    case 34:
-      return u"&quot;";
-    case 38:
-      return u"&amp;";
-    case 60:
-      return u"&lt;";
-    case 62:
-      return u"&gt;";
-    default:
-      return nullptr;
-  }
-}
+// What each Windows-1252 code becomes: an entity or a numeric reference, padded to
+// eight code units so that it is copied with one store.
+struct Replacement {
+  char16_t text[8];
+  std::uint8_t length;
+};
 
+struct ReplacementTable {
+  Replacement byCode[256];
+  ReplacementTable() {
+    for (int code = 0; code < 256; ++code) {
+      Replacement& r = byCode[code];
+      std::string t;
+      switch (code) {
+        case 34:
+          t = "&quot;";
+          break;
+        case 38:
+          t = "&amp;";
+          break;
+        case 60:
+          t = "&lt;";
+          break;
+        case 62:
+          t = "&gt;";
+          break;
+        default:
+          if (code < 32 || code > 127)
+            t = "&#" + std::to_string(code) + ";";
+          else
+            t = std::string(1, static_cast<char>(code));
+      }
+      std::fill(std::begin(r.text), std::end(r.text), u'\0');
+      for (std::size_t i = 0; i < t.size(); ++i) r.text[i] = static_cast<char16_t>(t[i]);
+      r.length = static_cast<std::uint8_t>(t.size());
+    }
+  }
+};
+
+const ReplacementTable kReplacements;
+
+// Writes the replacement of a character that is not plain; one the code page cannot
+// represent reads as "?" and is left alone. `w` has room for eight code units.
 inline char16_t* WriteEncoded(char16_t c, char16_t* w) {
   // Latin-1 characters are their own code; only the rest needs the code page table.
   int code = c < 0x80 || (c >= 0xA0 && c <= 0xFF) ? c : Cp1252Code(c);
-  if (const char16_t* e = NamedEntity(code)) {
-    while (*e) *w++ = *e++;
-    return w;
+  if (code == 63 && c != u'?') {
+    *w = c;
+    return w + 1;
   }
-  if (code < 32 || code > 127) {
-    *w++ = u'&';
-    *w++ = u'#';
-    if (code >= 100) *w++ = static_cast<char16_t>(u'0' + code / 100);
-    if (code >= 10) *w++ = static_cast<char16_t>(u'0' + code / 10 % 10);
-    *w++ = static_cast<char16_t>(u'0' + code % 10);
-    *w++ = u';';
-    return w;
-  }
-  *w++ = c;
-  return w;
+  const Replacement& r = kReplacements.byCode[code];
+  std::memcpy(w, r.text, sizeof r.text);
+  return w + r.length;
 }
 
 // Writes the character at p (not a plain one) and moves past it. The trace a UTF-8
