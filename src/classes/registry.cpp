@@ -3,17 +3,30 @@
 
 namespace vexlan256 {
 
-#define VEXLAN256_CLASSES(X)                                                                      \
-  X(decrypt)                                                                                      \
-  X(OleDB) X(cccheck) X(InIPrefs) X(WordDoc) X(dllInfo) X(MailMerge) X(cMD5) X(Encoder)           \
-      X(orderNumber) X(ReportPageInstanceTpParam) X(ReportOriginalParameter) X(dedupe) X(address) \
-          X(ReportParameter) X(ReportParameterSet) X(Helper) X(ReportPageInstance) X(Report)      \
-              X(RegEx) X(Codes)
-
 const std::vector<const ClassInfo*>& AllClasses() {
-#define VEXLAN256_ADD(name) &name##Class(),
-  static const std::vector<const ClassInfo*> all = {VEXLAN256_CLASSES(VEXLAN256_ADD)};
-#undef VEXLAN256_ADD
+  static const std::vector<const ClassInfo*> all = {
+      &decryptClass(),
+      &OleDBClass(),
+      &cccheckClass(),
+      &InIPrefsClass(),
+      &WordDocClass(),
+      &dllInfoClass(),
+      &MailMergeClass(),
+      &cMD5Class(),
+      &EncoderClass(),
+      &orderNumberClass(),
+      &ReportPageInstanceTpParamClass(),
+      &ReportOriginalParameterClass(),
+      &dedupeClass(),
+      &addressClass(),
+      &ReportParameterClass(),
+      &ReportParameterSetClass(),
+      &HelperClass(),
+      &ReportPageInstanceClass(),
+      &ReportClass(),
+      &RegExClass(),
+      &CodesClass(),
+  };
   return all;
 }
 
