@@ -75,6 +75,13 @@ std::int32_t BufferedRowSet::RowCount() const {
   return cursor_ == Cursor::Static ? static_cast<std::int32_t>(rows_.size()) : -1;
 }
 
+void CheckSqlText(TextView sql) {
+  if (sql.find(u'\0') != TextView::npos)
+    Raise(err::InvalidArgument,
+          u"Invalid procedure call or argument: a value holds a NUL character (U+0000), which "
+          u"the database cannot take; nothing was run");
+}
+
 // Commands -----------------------------------------------------------------------------
 
 Text ParamKey(TextView name) {
@@ -195,6 +202,7 @@ class PooledConnection : public Connection {
   ~PooledConnection() override { Release(); }
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    CheckSqlText(sql);
     return Adapter().Open(sql, cursor);
   }
   std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override {
@@ -202,6 +210,9 @@ class PooledConnection : public Connection {
   }
   void Close() override { Release(); }
   bool IsOpen() const override { return entry_.connection != nullptr; }
+  void Begin() override { Adapter().Begin(); }
+  void Commit() override { Adapter().Commit(); }
+  void Rollback() override { Adapter().Rollback(); }
 
  private:
   Connection& Adapter() {
