@@ -2,7 +2,7 @@
 // for one recipient, and the e-mail lookups.
 #include "vexlan256/mailmerge.hpp"
 
-#include <regex>
+#include <string>
 
 #include "db/db_fixture.hpp"
 #include "platform/db/database.hpp"
@@ -212,8 +212,10 @@ TEST_F(MailMergeDb, AFailingStatementStopsTheMerge) {
   body = u"[FIRSTNAME] [BAD] [MEMBERNO]";
   EXPECT_EQ(Merge(body, 1, 1), u"");
   // The number form: the engine's number, ": ", its description.
-  EXPECT_TRUE(std::regex_search(ToUtf8(m.LastError), std::regex("^-?[0-9]+: .*nosuchcolumn")))
-      << ToUtf8(m.LastError);
+  const std::size_t colon = m.LastError.find(u": ");
+  ASSERT_NE(colon, Text::npos) << ToUtf8(m.LastError);
+  EXPECT_NO_THROW(std::stol(ToUtf8(m.LastError.substr(0, colon)))) << ToUtf8(m.LastError);
+  EXPECT_NE(m.LastError.find(u"nosuchcolumn", colon), Text::npos) << ToUtf8(m.LastError);
   // Markers are taken in catalogue order: those before [BAD] stay replaced.
   EXPECT_EQ(body, u"Margaret [BAD] 1");
   EXPECT_EQ(m.LastSql, u"SELECT member_ref FROM member WHERE individual_ref = 1");
