@@ -127,6 +127,12 @@ TEST_F(LateFailures, MemberIsUndoneWhole) {
          return Num(a.UpdateContactAddress(u));
        },
        "0", "241: "},
+      {"InsertIndividualAddress, location", true, [&] { Fail("INSERT", "location"); },
+       [&] {
+         InsertIndividualAddressArgs i{.individualRef = person, .Town = u"Ripon", .Main = u"Y"};
+         return Num(a.InsertIndividualAddress(i));
+       },
+       "0", "(refused).<br>Source: vexlan256 SQLite<br>Step: 2 of 6"},
       {"InsertIndividualAddress, invoice address", true, [&] { Fail("UPDATE", "member"); },
        [&] {
          InsertIndividualAddressArgs i{
