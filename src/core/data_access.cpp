@@ -94,36 +94,28 @@ class KeptConnection : public db::Connection {
   std::shared_ptr<db::Connection> c_;
 };
 
-// The connection one call runs on: the unit's when a unit is open, else a pooled one
-// that is closed on every way out, as the callers' error handling expects.
-class CallConnection {
- public:
-  explicit CallConnection(const Text& connectionString) {
-    ApplyConnectionString(connectionString);
-    const Text& cs = ThreadSettings::Current().ConnectionString;
-    if (ThreadUnit().depth > 0) {
-      c_ = UnitConnection(cs);
-      kept_ = true;
-    } else {
-      c_ = db::Open(cs);
-    }
-  }
-  ~CallConnection() {
-    if (!kept_) c_->Close();
-  }
-  CallConnection(const CallConnection&) = delete;
-  CallConnection& operator=(const CallConnection&) = delete;
-  db::Connection* operator->() const { return c_.get(); }
+// The connection a call runs on: inside a unit the unit's own (which stays open when
+// the call closes it), else a pooled one.
+std::shared_ptr<db::Connection> OpenThreadConnection(const Text& connectionString) {
+  ApplyConnectionString(connectionString);
+  const Text& cs = ThreadSettings::Current().ConnectionString;
+  if (ThreadUnit().depth > 0) return std::make_shared<KeptConnection>(UnitConnection(cs));
+  return db::Open(cs);
+}
 
- private:
-  std::shared_ptr<db::Connection> c_;
-  bool kept_ = false;
+// Closes the connection on every way out, as the callers' error handling expects.
+struct Closing {
+  std::shared_ptr<db::Connection>& c;
+  ~Closing() {
+    if (c) c->Close();
+  }
 };
 
 // The first field of the first row, with a space appended, as trimmed text; nothing
 // when there is no row or the text is empty.
 bool FirstFieldText(TextView sql, const Text& connectionString, Text& out) {
-  CallConnection c(connectionString);
+  auto c = OpenThreadConnection(connectionString);
+  Closing closing{c};
   auto rows = c->Open(sql);
   bool found = false;
   if (!rows->Eof()) {
@@ -140,7 +132,8 @@ bool FirstFieldText(TextView sql, const Text& connectionString, Text& out) {
 Text SqlQuote(TextView s) { return ReplaceAll(s, u"'", u"''"); }
 
 void ExecuteSql(TextView sql, const Text& connectionString) {
-  CallConnection c(connectionString);
+  auto c = OpenThreadConnection(connectionString);
+  Closing closing{c};
   c->Open(sql)->Close();
 }
 
@@ -165,7 +158,8 @@ Variant InsertAndGetId(TextView sql, const Text& connectionString, std::optional
   // A failure to connect unwinds, and so does a text the database cannot take; what
   // the statement does after that is caught and reads as false.
   db::CheckSqlText(sql);
-  CallConnection c(connectionString);
+  auto c = OpenThreadConnection(connectionString);
+  Closing closing{c};
   try {
     Text batch = u"SET NOCOUNT ON\r\n";
     batch += sql;
@@ -181,10 +175,7 @@ Variant InsertAndGetId(TextView sql, const Text& connectionString, std::optional
 }
 
 std::shared_ptr<db::Connection> OpenConnection(const Text& connectionString) {
-  ApplyConnectionString(connectionString);
-  const Text& cs = ThreadSettings::Current().ConnectionString;
-  if (ThreadUnit().depth > 0) return std::make_shared<KeptConnection>(UnitConnection(cs));
-  return db::Open(cs);
+  return OpenThreadConnection(connectionString);
 }
 
 Text GetConnectionString() { return ThreadSettings::Current().ConnectionString; }
