@@ -793,33 +793,48 @@ void Document::AutoFitContent(TableRef table) {
   auto& d = *impl_;
   xml_node tbl = TableOf(d, table);
   int cols = ColumnCount(tbl);
-  // Column widths from the longest text of the cells that fill one column each, then
-  // scaled down to the text width when they do not fit.
-  constexpr int kCharWidth = 110, kPadding = 230, kMinWidth = 500;
-  std::vector<int> widths(static_cast<std::size_t>(cols), kMinWidth);
+  // Widths as a browser fits a table: each column between its longest word and its
+  // longest line (cells that fill one column each); the room beyond the words is shared
+  // out in proportion when the lines do not fit the text width.
+  constexpr long kCharWidth = 135, kPadding = 300, kMinWidth = 500;
+  std::vector<long> minW(static_cast<std::size_t>(cols), kMinWidth), maxW = minW;
   for (xml_node tr : tbl.children("w:tr")) {
     auto cells = Cells(tr);
     if (static_cast<int>(cells.size()) != cols) continue;
-    for (int c = 0; c < cols; ++c) {
+    for (std::size_t c = 0; c < cells.size(); ++c) {
       Text text;
-      CollectText(cells[static_cast<std::size_t>(c)], text);
-      int longest = 0, cur = 0;
+      CollectText(cells[c], text);
+      long line = 0, word = 0, longestLine = 0, longestWord = 0;
       for (char16_t ch : text) {
         if (ch == u'\n') {
-          cur = 0;
+          line = word = 0;
+        } else if (ch == u' ' || ch == u'\t') {
+          ++line;
+          word = 0;
         } else {
-          longest = std::max(longest, ++cur);
+          longestLine = std::max(longestLine, ++line);
+          longestWord = std::max(longestWord, ++word);
         }
       }
-      widths[static_cast<std::size_t>(c)] =
-          std::max(widths[static_cast<std::size_t>(c)], longest * kCharWidth + kPadding);
+      minW[c] = std::max(minW[c], longestWord * kCharWidth + kPadding);
+      maxW[c] = std::max(maxW[c], longestLine * kCharWidth + kPadding);
     }
   }
-  long total = 0;
-  for (int w : widths) total += w;
-  int avail = TextWidth(d.body);
-  if (total > avail)
-    for (int& w : widths) w = static_cast<int>(static_cast<long>(w) * avail / total);
+  long sumMin = 0, sumMax = 0;
+  for (std::size_t c = 0; c < minW.size(); ++c) {
+    sumMin += minW[c];
+    sumMax += maxW[c];
+  }
+  const long avail = TextWidth(d.body);
+  std::vector<int> widths(minW.size());
+  for (std::size_t c = 0; c < minW.size(); ++c) {
+    long w = maxW[c];
+    if (sumMax > avail && sumMin >= avail)
+      w = minW[c] * avail / sumMin;
+    else if (sumMax > avail)
+      w = minW[c] + (maxW[c] - minW[c]) * (avail - sumMin) / (sumMax - sumMin);
+    widths[c] = static_cast<int>(w);
+  }
   Regrid(tbl, widths);
   xml_node pr = Props(tbl, "w:tblPr");
   xml_node w = Child(pr, "w:tblW", kTblPrOrder);
@@ -1053,6 +1068,14 @@ Text Document::BodyText() const {
   };
   block(block, impl_->body);
   return out;
+}
+
+std::string Document::PartXml(const std::string& name) const {
+  auto& d = *impl_;
+  if (name == d.parts[d.mainIndex].name) return WriteXml(d.xml);
+  if (d.settingsLoaded && name == d.settingsName) return WriteXml(d.settings);
+  if (Part* p = d.FindPart(name)) return p->data;
+  NoSuchMember(u"part " + FromUtf8(name));
 }
 
 }  // namespace vexlan256::platform::docx

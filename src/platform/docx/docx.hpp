@@ -110,6 +110,9 @@ class Document {
   // The body's text as LibreOffice would print it (for tests): paragraphs and rows on
   // lines, cells separated by tabs.
   Text BodyText() const;
+  // A part's bytes as they stand (the main and settings parts serialized), for tests;
+  // raises 5941 for a part the package does not hold.
+  std::string PartXml(const std::string& name) const;
 
   struct Impl;  // defined inside the engine
 
