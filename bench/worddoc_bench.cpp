@@ -3,7 +3,6 @@
 // the same tables from in-memory rows in the same run (its own timing, taken after
 // its interpreter and imports are loaded, so only the work counts).
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,13 +45,11 @@ std::string Template() {
   return path;
 }
 
-void Exec(sqlite3* db, const std::string& sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "%s\n%s\n", err, sql.c_str());
-    sqlite3_free(err);
-    std::abort();
-  }
+// Runs an insert on the embedded engine and returns the new row's identity.
+std::int64_t Insert(vexlan256::db::Connection& c, const std::string& sql) {
+  auto rows = c.Open(u"SET NOCOUNT ON\r\n" + vexlan256::FromUtf8(sql) +
+                     u"\r\nSELECT SCOPE_IDENTITY() AS IDENT");
+  return rows->Eof() ? 0 : static_cast<std::int64_t>(rows->Field(0).ToDouble());
 }
 
 // A sample database with one more programme: `rows` courses in rows / 20 periods.
@@ -68,48 +65,42 @@ const Programme& ProgrammeOf(int rows) {
   if (it != made.end()) return it->second;
   std::string path = (Dir() / ("statement-" + std::to_string(rows) + ".db")).string();
   vexlan256::db::CreateDatabase(path, true);
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  Exec(db, "BEGIN");
-  Exec(db,
-       "INSERT INTO ind_programme (individual_ref, programme_ref, value, start_date, end_date, "
-       "status, grade_ref) SELECT individual_ref, programme_ref, value, start_date, end_date, "
-       "status, grade_ref FROM ind_programme WHERE ind_prog_ref = 1");
-  auto ref = static_cast<std::int32_t>(sqlite3_last_insert_rowid(db));
-  int periods = rows / kCoursesPerPeriod;
-  for (int p = 0; p < periods; ++p) {
+  Text cs = u"Driver=SQLite;Database=" + vexlan256::FromUtf8(path);
+  auto db = vexlan256::db::Open(cs);
+  auto ref = static_cast<std::int32_t>(
+      Insert(*db,
+             "INSERT INTO ind_programme (individual_ref, programme_ref, value, start_date, "
+             "end_date, status, grade_ref) SELECT individual_ref, programme_ref, value, "
+             "start_date, end_date, status, grade_ref FROM ind_programme WHERE ind_prog_ref = 1"));
+  for (int p = 0; p < rows / kCoursesPerPeriod; ++p) {
     std::string d = std::to_string(p);
-    Exec(db, "INSERT INTO cpd_period (programme_ref, description) VALUES (1, 'Period " + d + "')");
-    auto period = sqlite3_last_insert_rowid(db);
-    char start[40];
-    std::snprintf(start, sizeof start, "%04d-01-01 00:00:00.000", 2000 + p);
-    Exec(db,
-         "INSERT INTO ind_period (ind_prog_ref, period_ref, value, start_date, end_date, "
-         "grade_ref) VALUES (" +
-             std::to_string(ref) + ", " + std::to_string(period) + ", 20, '" + start + "', '" +
-             start + "', 1)");
-    auto indPeriod = sqlite3_last_insert_rowid(db);
+    auto period = Insert(
+        *db, "INSERT INTO cpd_period (programme_ref, description) VALUES (1, 'Period " + d + "')");
+    std::string year = std::to_string(2000 + p);
+    auto indPeriod = Insert(*db,
+                            "INSERT INTO ind_period (ind_prog_ref, period_ref, value, start_date, "
+                            "end_date, grade_ref) VALUES (" +
+                                std::to_string(ref) + ", " + std::to_string(period) + ", 20, '" +
+                                year + "-01-01', '" + year + "-12-31', 1)");
     for (int c = 0; c < kCoursesPerPeriod; ++c) {
-      char day[40];
-      std::snprintf(day, sizeof day, "%04d-%02d-%02d 00:00:00.000", 2000 + p, c % 12 + 1,
-                    c % 28 + 1);
-      Exec(db, "INSERT INTO cpd_course (description) VALUES ('Course " + d + "." +
-                   std::to_string(c) + "')");
-      auto course = sqlite3_last_insert_rowid(db);
-      Exec(db,
-           "INSERT INTO ind_cpd (ind_period_ref, course_ref, value, detail, start_date, "
-           "end_date) VALUES (" +
-               std::to_string(indPeriod) + ", " + std::to_string(course) + ", " +
-               std::to_string(c % 17 + 1) + ", 'Detail of course " + std::to_string(c) +
-               " in period " + d + "', '" + day + "', '" + day + "')");
+      char day[16];
+      std::snprintf(day, sizeof day, "%04d-%02d-%02d", 2000 + p, c % 12 + 1, c % 28 + 1);
+      auto course = Insert(*db, "INSERT INTO cpd_course (description) VALUES ('Course " + d + "." +
+                                    std::to_string(c) + "')");
+      auto cpd =
+          Insert(*db,
+                 "INSERT INTO ind_cpd (ind_period_ref, course_ref, value, detail, "
+                 "start_date, end_date) VALUES (" +
+                     std::to_string(indPeriod) + ", " + std::to_string(course) + ", " +
+                     std::to_string(c % 17 + 1) + ", 'Detail of course " + std::to_string(c) +
+                     " in period " + d + "', '" + day + "', '" + day + "')");
       if (c % 3 == 0)
-        Exec(db, "INSERT INTO cpd_source (ind_cpd_ref, object_ref) VALUES (" +
-                     std::to_string(sqlite3_last_insert_rowid(db)) + ", 1)");
+        Insert(*db, "INSERT INTO cpd_source (ind_cpd_ref, object_ref) VALUES (" +
+                        std::to_string(cpd) + ", 1)");
     }
   }
-  Exec(db, "COMMIT");
-  sqlite3_close(db);
-  return made[rows] = Programme{u"Driver=SQLite;Database=" + vexlan256::FromUtf8(path), ref};
+  db->Close();
+  return made[rows] = Programme{cs, ref};
 }
 
 void BM_WordDocStatement(benchmark::State& state) {
@@ -163,7 +154,6 @@ BENCHMARK(BM_PythonDocxStatement)
     ->Arg(100)
     ->Arg(1000)
     ->UseManualTime()
-    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
