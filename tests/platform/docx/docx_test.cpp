@@ -3,6 +3,7 @@
 #include "platform/docx/docx.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -131,13 +132,27 @@ TEST(DocxOpen, RefusesAZipBomb) {
   EXPECT_NO_THROW(Document::FromBytes(bomb, Limits{.maxRatio = 1u << 20}));
 }
 
-TEST(DocxOpen, MissingTemplateRaises53) {
-  try {
-    Document::Open("/nonexistent/folder/t.dotx");
-    ADD_FAILURE();
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number, 53);
+// A missing template, a folder and a FIFO (which must not hold the call) are refused.
+TEST(DocxOpen, TemplatePathsThatAreNotFiles) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("vexlan256-docx-open-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string fifo = (dir / "pipe.dotx").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    int number;
+  } cases[] = {{"/nonexistent/folder/t.dotx", 53}, {dir.string(), 75}, {fifo, 75}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      Document::Open(c.path);
+      ADD_FAILURE();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number, c.number);
+    }
   }
+  std::filesystem::remove_all(dir);
 }
 
 // The saved package is a document: the main part's content type is switched, the other
