@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <set>
 
 #include "vexlan256/error.hpp"
@@ -688,7 +689,73 @@ bool IsTextType(const std::string& t) {
          t == "ntext" || t == "sysname" || t == "uniqueidentifier";
 }
 bool IsDateType(const std::string& t) {
-  return t == "datetime" || t == "smalldatetime" || t == "date" || t == "datetime2" || t == "time";
+  return t == "datetime" || t == "smalldatetime" || t == "date" || t == "datetime2";
+}
+bool IsIntType(const std::string& t) {
+  return t == "int" || t == "smallint" || t == "tinyint" || t == "bigint" || t == "bit";
+}
+bool IsDecimalType(const std::string& t) { return t == "decimal" || t == "numeric"; }
+bool IsRealType(const std::string& t) {
+  return t == "float" || t == "real" || t == "money" || t == "smallmoney";
+}
+bool IsSizedTextType(const std::string& t) {
+  return t == "char" || t == "varchar" || t == "nchar" || t == "nvarchar";
+}
+
+// The stored form of a date: 'yyyy-mm-dd hh:nn:ss.fff', which compares and sorts.
+const char* const kStoredDateGlob =
+    "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]'";
+const char* const kStoredDateFormat = "'%Y-%m-%d %H:%M:%f'";
+
+// What each CHECK constraint's name says after the column name.
+const char* const kTooLong = " is longer than ";
+const char* const kNoWholeNumber = " is no whole number for ";
+const char* const kNoNumber = " is no number for ";
+const char* const kOutOfRange = " is outside the range of ";
+const char* const kNoDate = " is no date (yyyy-mm-dd, yyyy-mm-dd hh:mm[:ss[.fff]], 1753 to 9999)";
+
+struct IntRange {
+  const char* type;
+  const char* low;
+  const char* high;
+};
+const IntRange kIntRanges[] = {{"bit", "0", "1"},
+                               {"tinyint", "0", "255"},
+                               {"smallint", "-32768", "32767"},
+                               {"int", "-2147483648", "2147483647"}};
+
+std::string QuoteName(const std::string& n);
+
+// CHECK constraints that refuse what SQL Server's column type refuses, written with
+// SQLite's own functions only, so that every SQLite client is held to them.
+std::string ColumnChecks(const std::string& col, const std::string& type, long size, long scale,
+                         const std::string& typeText) {
+  const std::string c = QuoteName(col);
+  auto check = [&](const std::string& what, const std::string& expr) {
+    return " CONSTRAINT " + QuoteName(col + what) + " CHECK (" + expr + ")";
+  };
+  std::string r;
+  if (IsSizedTextType(type) && size > 0)
+    r += check(kTooLong + typeText, "length(" + c + ") <= " + std::to_string(size));
+  if (IsIntType(type)) {
+    r += check(kNoWholeNumber + type, "typeof(" + c + ") IN ('integer', 'null')");
+    for (const IntRange& range : kIntRanges)
+      if (type == range.type)
+        r += check(kOutOfRange + type, c + " BETWEEN " + range.low + " AND " + range.high);
+  }
+  if (IsDecimalType(type) || IsRealType(type))
+    r += check(kNoNumber + typeText, "typeof(" + c + ") IN ('integer', 'real', 'null')");
+  if (IsDecimalType(type)) {
+    const long p = size > 0 ? size : 18;
+    const long s = scale >= 0 ? scale : 0;
+    r += check(kOutOfRange + typeText, "abs(" + c + ") < 1e" + std::to_string(p - s));
+  }
+  if (IsDateType(type))
+    r += check(kNoDate, c + " IS NULL OR (typeof(" + c + ") = 'text' AND " + c +
+                            " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' AND " + c +
+                            " >= '1753' AND date(" + c + ", '+0 days') IS substr(" + c +
+                            ", 1, 10))");
+  return r;
 }
 
 std::string NameText(const Token& t) {
@@ -836,7 +903,20 @@ Statement TranslateCreateTable(const Toks& t) {
           expr.push_back(d[j]);
           ++j;
         }
-        const std::string e = TranslateExpressionTokens(expr);
+        std::string e = TranslateExpressionTokens(expr);
+        // The current time in SQLite's own words, so that any client can insert a row.
+        Toks bare = expr;
+        while (bare.size() >= 2 && IsPunct(bare.front(), "(") && IsPunct(bare.back(), ")"))
+          bare = Toks(bare.begin() + 1, bare.end() - 1);
+        const std::string now = bare.empty() ? std::string() : Upper(bare[0].text);
+        const bool call = bare.size() == 3 && IsPunct(bare[1], "(") && IsPunct(bare[2], ")");
+        if ((call && (now == "GETDATE" || now == "SYSDATETIME")) ||
+            (bare.size() == 1 && now == "CURRENT_TIMESTAMP"))
+          e = std::string("strftime(") + kStoredDateFormat + ", 'now', 'localtime')";
+        else if (call && (now == "GETUTCDATE" || now == "SYSUTCDATETIME"))
+          e = std::string("strftime(") + kStoredDateFormat + ", 'now')";
+        else if (e.find("vx_") != std::string::npos || e.find("getdate") != std::string::npos)
+          Unsupported("the DEFAULT " + Join(expr) + " (SQLite's own functions cannot compute it)");
         rest.push_back(MakeWord("(" + e + ")"));
         defaultSql = Join(expr);
         k = j - 1;
@@ -860,10 +940,16 @@ Statement TranslateCreateTable(const Toks& t) {
       def += "INTEGER PRIMARY KEY AUTOINCREMENT " + Join(r2);
       notNull = true;
     } else {
+      std::string typeText = type;
+      if (!typeArgs.empty()) typeText += "(" + Lower(typeArgs) + ")";
       def += type;
       if (!typeArgs.empty() && Upper(typeArgs) != "MAX") def += "(" + typeArgs + ")";
       def += " " + TranslateExpressionTokens(rest);
       if (IsTextType(type) && !hasCollate) def += " COLLATE NOCASE";
+      const ColumnInfo info = ParseDeclaredColumn(col, typeText);
+      long size = info.size;
+      if (IsSizedTextType(type) && typeArgs.empty()) size = 1;  // varchar means varchar(1)
+      def += ColumnChecks(col, type, size, info.scale, typeText);
     }
     if (IsDateType(type)) dateCols.push_back(col);
     colDefs.push_back(def);
@@ -901,20 +987,25 @@ Statement TranslateCreateTable(const Toks& t) {
                    Quote(table) + ", 'BASE TABLE')");
   for (auto& m : meta) st.sql.push_back(m);
   if (!dateCols.empty()) {
-    // Dates are kept as 'yyyy-mm-dd hh:nn:ss.fff' so that they compare and sort; a value
-    // written in another form is brought into it, and one that is no date fails.
+    // Dates are kept as 'yyyy-mm-dd hh:nn:ss.fff' so that they compare and sort. The
+    // engine writes them so; a date another client writes in a shorter ISO form (which
+    // the CHECK lets through) is brought into that form, with SQLite's own strftime.
     std::string set;
     std::string cols;
+    std::string when;
     for (auto& c : dateCols) {
-      set += (set.empty() ? "" : ", ") + QuoteName(c) + " = vx_datetime(" + QuoteName(c) + ")";
-      cols += (cols.empty() ? "" : ", ") + QuoteName(c);
+      const std::string q = QuoteName(c);
+      set += (set.empty() ? "" : ", ") + q + " = strftime(" + kStoredDateFormat + ", " + q + ")";
+      cols += (cols.empty() ? "" : ", ") + q;
+      when +=
+          (when.empty() ? "" : " OR ") + std::string("NEW.") + q + " NOT GLOB " + kStoredDateGlob;
     }
+    const std::string body = " WHEN " + when + " BEGIN UPDATE " + QuoteName(table) + " SET " + set +
+                             " WHERE rowid = NEW.rowid; END";
     st.sql.push_back("CREATE TRIGGER " + QuoteName("vx_dates_ins_" + table) + " AFTER INSERT ON " +
-                     QuoteName(table) + " BEGIN UPDATE " + QuoteName(table) + " SET " + set +
-                     " WHERE rowid = NEW.rowid; END");
+                     QuoteName(table) + body);
     st.sql.push_back("CREATE TRIGGER " + QuoteName("vx_dates_upd_" + table) + " AFTER UPDATE OF " +
-                     cols + " ON " + QuoteName(table) + " BEGIN UPDATE " + QuoteName(table) +
-                     " SET " + set + " WHERE rowid = NEW.rowid; END");
+                     cols + " ON " + QuoteName(table) + body);
   }
   return st;
 }
@@ -974,6 +1065,207 @@ Statement TranslateCreateProcedure(const Toks& t, std::string_view source, std::
   return st;
 }
 
+// --- values written into typed columns ------------------------------------------------------
+
+thread_local const TableColumnsFn* g_tableColumns = nullptr;
+
+const std::vector<ColumnInfo>* TableColumns(const Toks& nameToks) {
+  if (!g_tableColumns || !*g_tableColumns) return nullptr;
+  Toks n = RewriteWords(nameToks);
+  if (n.size() != 1 || (n[0].kind != Token::Word && n[0].kind != Token::Quoted)) return nullptr;
+  return (*g_tableColumns)(Lower(NameText(n[0])));
+}
+
+const ColumnInfo* FindColumn(const std::vector<ColumnInfo>& cols, const Token& name) {
+  if (name.kind != Token::Word && name.kind != Token::Quoted) return nullptr;
+  const std::string n = Lower(NameText(name));
+  for (const ColumnInfo& c : cols)
+    if (c.name == n) return &c;
+  return nullptr;
+}
+
+// The value expression `e` fitted to the column: the function that converts it as SQL
+// Server converts a value for the column's type, or raises SQL Server's error.
+void AppendFitted(const ColumnInfo* c, const Toks& e, Toks& out) {
+  const bool isDefault = e.size() == 1 && IsWord(e[0], "DEFAULT");
+  std::vector<Token> args;
+  const char* fn = nullptr;
+  if (c && !isDefault) {
+    if (IsSizedTextType(c->type) && c->size > 0) {
+      fn = "vx_fit_text";
+      args = {MakePunct(","), Token{Token::Number, std::to_string(c->size), 0}};
+    } else if (IsIntType(c->type)) {
+      fn = "vx_fit_int";
+      args = {MakePunct(","), MakeString(Quote(c->type))};
+    } else if (IsDecimalType(c->type) || IsRealType(c->type)) {
+      fn = "vx_fit_number";
+      const long p = IsDecimalType(c->type) ? (c->size > 0 ? c->size : 18) : -1;
+      const long sc = IsDecimalType(c->type) ? (c->scale >= 0 ? c->scale : 0) : -1;
+      args = {MakePunct(","), Token{Token::Number, std::to_string(p), 0},
+              MakePunct(","), Token{Token::Number, std::to_string(sc), 0},
+              MakePunct(","), MakeString(Quote(c->type))};
+    } else if (IsDateType(c->type)) {
+      fn = "vx_datetime";
+    }
+  }
+  if (!fn) {
+    out.insert(out.end(), e.begin(), e.end());
+    return;
+  }
+  out.push_back(MakeWord(fn));
+  out.push_back(MakePunct("("));
+  out.insert(out.end(), e.begin(), e.end());
+  out.insert(out.end(), args.begin(), args.end());
+  out.push_back(MakePunct(")"));
+}
+
+// Splits t[b, e) at top-level commas.
+std::vector<Toks> SplitCommas(const Toks& t, std::size_t b, std::size_t e) {
+  std::vector<Toks> r(1);
+  int depth = 0;
+  for (std::size_t i = b; i < e; ++i) {
+    if (IsPunct(t[i], "(")) ++depth;
+    if (IsPunct(t[i], ")")) --depth;
+    if (IsWord(t[i], "CASE")) ++depth;
+    if (IsWord(t[i], "END") && depth > 0) --depth;
+    if (depth == 0 && IsPunct(t[i], ",")) {
+      r.emplace_back();
+      continue;
+    }
+    r.back().push_back(t[i]);
+  }
+  return r;
+}
+
+// The select list of the INSERT's SELECT, each item fitted to its column; the alias of
+// an item is dropped, as it means nothing to an INSERT. Left as it is when the SELECT is
+// a compound one or does not match the columns (the table's CHECKs still hold).
+bool FitSelectList(const Toks& t, std::size_t sel, const std::vector<const ColumnInfo*>& targets,
+                   Toks& out) {
+  int depth = 0;
+  std::size_t listEnd = t.size();
+  for (std::size_t i = sel; i < t.size(); ++i) {
+    if (IsPunct(t[i], "(")) ++depth;
+    if (IsPunct(t[i], ")")) --depth;
+    if (depth != 0 || t[i].kind != Token::Word) continue;
+    const std::string u = Upper(t[i].text);
+    if (u == "UNION" || u == "EXCEPT" || u == "INTERSECT") return false;
+    if (listEnd == t.size() && (u == "FROM" || u == "WHERE" || u == "GROUP" || u == "ORDER"))
+      listEnd = i;
+  }
+  std::size_t b = sel + 1;
+  if (b < t.size() && (IsWord(t[b], "DISTINCT") || IsWord(t[b], "ALL"))) ++b;
+  if (b < t.size() && IsWord(t[b], "TOP")) {
+    ++b;
+    if (b < t.size() && IsPunct(t[b], "("))
+      b = MatchParen(t, b, t.size()) + 1;
+    else
+      ++b;
+  }
+  if (b >= listEnd) return false;
+  std::vector<Toks> items = SplitCommas(t, b, listEnd);
+  if (items.size() != targets.size()) return false;
+  out.insert(out.end(), t.begin() + static_cast<long>(sel), t.begin() + static_cast<long>(b));
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    Toks item = items[k];
+    const std::size_t n = item.size();
+    if (n >= 3 && IsWord(item[n - 2], "AS")) {
+      item.resize(n - 2);
+    } else if (n >= 2 &&
+               (item[n - 1].kind == Token::Quoted ||
+                (item[n - 1].kind == Token::Word && !IsBoundaryWord(item[n - 1]))) &&
+               item[n - 2].kind != Token::Punct && !IsBoundaryWord(item[n - 2])) {
+      item.resize(n - 1);  // `expr alias`
+    }
+    if (item.empty()) return false;
+    if (k) out.push_back(MakePunct(","));
+    AppendFitted(targets[k], item, out);
+  }
+  out.insert(out.end(), t.begin() + static_cast<long>(listEnd), t.end());
+  return true;
+}
+
+// INSERT INTO t (cols) VALUES (...) / SELECT ..., with each value fitted to its column.
+Toks FitInsert(const Toks& t) {
+  std::size_t i = 1;
+  if (i < t.size() && IsWord(t[i], "INTO")) ++i;
+  Toks name;
+  while (i < t.size() && !IsPunct(t[i], "(") && !IsWord(t[i], "VALUES") &&
+         !IsWord(t[i], "SELECT") && !IsWord(t[i], "DEFAULT"))
+    name.push_back(t[i++]);
+  if (i >= t.size() || !IsPunct(t[i], "(")) return t;
+  const std::vector<ColumnInfo>* cols = TableColumns(name);
+  if (!cols) return t;
+  const std::size_t close = MatchParen(t, i, t.size());
+  std::vector<const ColumnInfo*> targets;
+  for (const Toks& c : SplitCommas(t, i + 1, close)) {
+    if (c.size() != 1) return t;
+    targets.push_back(FindColumn(*cols, c[0]));
+  }
+  std::size_t j = close + 1;
+  Toks out(t.begin(), t.begin() + static_cast<long>(j));
+  if (j < t.size() && IsWord(t[j], "SELECT")) {
+    Toks fitted;
+    if (!FitSelectList(t, j, targets, fitted)) return t;
+    out.insert(out.end(), fitted.begin(), fitted.end());
+    return out;
+  }
+  if (j >= t.size() || !IsWord(t[j], "VALUES")) return t;
+  out.push_back(t[j++]);
+  while (j < t.size()) {
+    if (!IsPunct(t[j], "(")) {
+      out.push_back(t[j++]);
+      continue;
+    }
+    const std::size_t end = MatchParen(t, j, t.size());
+    std::vector<Toks> values = SplitCommas(t, j + 1, end);
+    if (values.size() != targets.size()) return t;  // SQLite names the mismatch
+    out.push_back(t[j]);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (k) out.push_back(MakePunct(","));
+      AppendFitted(targets[k], values[k], out);
+    }
+    out.push_back(t[end]);
+    j = end + 1;
+  }
+  return out;
+}
+
+// UPDATE t SET col = value, ... with each value fitted to its column.
+Toks FitUpdate(const Toks& t) {
+  std::size_t i = 1;
+  Toks name;
+  while (i < t.size() && !IsWord(t[i], "SET")) name.push_back(t[i++]);
+  if (i >= t.size()) return t;
+  const std::vector<ColumnInfo>* cols = TableColumns(name);
+  if (!cols) return t;
+  const std::size_t setAt = i;
+  std::size_t end = t.size();
+  int depth = 0;
+  for (std::size_t k = setAt + 1; k < t.size(); ++k) {
+    if (IsPunct(t[k], "(")) ++depth;
+    if (IsPunct(t[k], ")")) --depth;
+    if (depth == 0 && (IsWord(t[k], "WHERE") || IsWord(t[k], "FROM"))) {
+      end = k;
+      break;
+    }
+  }
+  Toks out(t.begin(), t.begin() + static_cast<long>(setAt) + 1);
+  bool first = true;
+  for (const Toks& a : SplitCommas(t, setAt + 1, end)) {
+    std::size_t eq = 0;
+    while (eq < a.size() && !IsPunct(a[eq], "=")) ++eq;
+    if (eq == 0 || eq + 1 >= a.size()) return t;
+    if (!first) out.push_back(MakePunct(","));
+    first = false;
+    out.insert(out.end(), a.begin(), a.begin() + static_cast<long>(eq) + 1);
+    AppendFitted(FindColumn(*cols, a[eq - 1]), Toks(a.begin() + static_cast<long>(eq) + 1, a.end()),
+                 out);
+  }
+  out.insert(out.end(), t.begin() + static_cast<long>(end), t.end());
+  return out;
+}
+
 Statement TranslateStatement(const Toks& t) {
   Statement st;
   const std::string first = t[0].kind == Token::Word ? Upper(t[0].text) : t[0].text;
@@ -992,8 +1284,14 @@ Statement TranslateStatement(const Toks& t) {
       if (IsWord(t[k], "OUTPUT") && (first == "INSERT" || first == "UPDATE" || first == "DELETE"))
         Unsupported("the OUTPUT clause");
     }
-    st.sql.push_back(TranslateExpressionTokens(t));
+    if (first == "INSERT")
+      st.sql.push_back(TranslateExpressionTokens(FitInsert(t)));
+    else if (first == "UPDATE")
+      st.sql.push_back(TranslateExpressionTokens(FitUpdate(t)));
+    else
+      st.sql.push_back(TranslateExpressionTokens(t));
     st.isInsert = first == "INSERT";
+    st.isUpdate = first == "UPDATE";
     return st;
   }
   if (first == "SET") {
@@ -1060,7 +1358,9 @@ Statement TranslateStatement(const Toks& t) {
       return st;
     }
     if (IsWord(t[1], "TRAN") || IsWord(t[1], "TRANSACTION")) {
-      st.sql.push_back("BEGIN");
+      // The write lock is taken at once, waiting up to the busy timeout: a transaction
+      // that read first could not wait for it later and would fail at its first write.
+      st.sql.push_back("BEGIN IMMEDIATE");
       return st;
     }
     Unsupported("BEGIN " + t[1].text);
@@ -1123,12 +1423,62 @@ Statement TranslateStatement(const Toks& t) {
 
 }  // namespace
 
-std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& columnType) {
+ColumnInfo ParseDeclaredColumn(std::string name, std::string_view declaredType) {
+  ColumnInfo c;
+  c.name = Lower(name);
+  std::string d = Lower(declaredType);
+  const std::size_t open = d.find('(');
+  if (open != std::string::npos) {
+    const std::string args = d.substr(open + 1);
+    c.size = args.rfind("max", 0) == 0 ? -1 : std::atol(args.c_str());
+    const std::size_t comma = args.find(',');
+    if (comma != std::string::npos) c.scale = std::atol(args.c_str() + comma + 1);
+    d.resize(open);
+  }
+  while (!d.empty() && d.back() == ' ') d.pop_back();
+  c.type = d;
+  return c;
+}
+
+std::optional<CheckFailure> ReadCheckName(std::string_view name) {
+  auto after = [&](const char* what) -> std::optional<std::string> {
+    const std::size_t at = name.find(what);
+    if (at == std::string_view::npos) return std::nullopt;
+    return std::string(name.substr(at + std::strlen(what)));
+  };
+  auto column = [&](const char* what) { return std::string(name.substr(0, name.find(what))); };
+  if (after(kTooLong)) return CheckFailure{8152, "String or binary data would be truncated."};
+  if (auto type = after(kNoWholeNumber))
+    return CheckFailure{245, "Conversion failed when converting the value of column '" +
+                                 column(kNoWholeNumber) + "' to data type " + *type + "."};
+  if (auto type = after(kNoNumber))
+    return CheckFailure{
+        8114, "Error converting data type varchar to " + type->substr(0, type->find('(')) + "."};
+  if (auto type = after(kOutOfRange)) {
+    if (IsIntType(*type))
+      return CheckFailure{220, "Arithmetic overflow error for data type " + *type + " (column '" +
+                                   column(kOutOfRange) + "')."};
+    return CheckFailure{8115, "Arithmetic overflow error converting numeric to data type " +
+                                  type->substr(0, type->find('(')) + "."};
+  }
+  if (after(kNoDate))
+    return CheckFailure{
+        241, "Conversion failed when converting date and/or time from character string."};
+  return std::nullopt;
+}
+
+std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& columnType,
+                                      const TableColumnsFn& tableColumns) {
   struct Restore {
     const ColumnTypeFn* prev;
-    ~Restore() { g_columnType = prev; }
-  } restore{g_columnType};
+    const TableColumnsFn* prevTables;
+    ~Restore() {
+      g_columnType = prev;
+      g_tableColumns = prevTables;
+    }
+  } restore{g_columnType, g_tableColumns};
   if (columnType) g_columnType = &columnType;
+  if (tableColumns) g_tableColumns = &tableColumns;
   Toks t = Tokenize(sql);
   std::vector<Statement> out;
   // CREATE PROCEDURE takes the rest of its batch as its body, as SQL Server reads it.
