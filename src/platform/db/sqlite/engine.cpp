@@ -642,6 +642,23 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
       Fail(1222, "Lock request time out period exceeded: the database is locked.");
     Fail(4060, "Cannot open database \"" + file + "\": " + msg + ".");
   }
+  // Several processes write one file: in WAL mode readers never wait for a writer and a
+  // writer waits (up to the busy timeout) for the one before it. A file made by another
+  // tool (a .dump loaded into a new file) is switched over on first use; when another
+  // connection holds it, the switch waits for a later open.
+  sqlite3_stmt* mode = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+      sqlite3_step(mode) == SQLITE_ROW) {
+    const unsigned char* m = sqlite3_column_text(mode, 0);
+    if (!m || std::strcmp(reinterpret_cast<const char*>(m), "wal") != 0) {
+      sqlite3_finalize(mode);
+      mode = nullptr;
+      sqlite3_busy_timeout(db, 0);
+      sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+      sqlite3_busy_timeout(db, timeout);
+    }
+  }
+  sqlite3_finalize(mode);
   return std::make_unique<SqliteConnection>(db);
 }
 

@@ -45,7 +45,7 @@ bool ValidDay(int y, int mo, int d) {
 }
 
 std::string Format(const Stamp& t) {
-  char buf[32];
+  char buf[80];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.y, t.mo, t.d, t.h, t.mi,
                 t.s, t.ms);
   return buf;

@@ -707,55 +707,21 @@ const char* const kStoredDateGlob =
     "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]'";
 const char* const kStoredDateFormat = "'%Y-%m-%d %H:%M:%f'";
 
-// What each CHECK constraint's name says after the column name.
-const char* const kTooLong = " is longer than ";
-const char* const kNoWholeNumber = " is no whole number for ";
-const char* const kNoNumber = " is no number for ";
-const char* const kOutOfRange = " is outside the range of ";
+// The CHECK on a date column, named after what it refuses.
 const char* const kNoDate = " is no date (yyyy-mm-dd, yyyy-mm-dd hh:mm[:ss[.fff]], 1753 to 9999)";
-
-struct IntRange {
-  const char* type;
-  const char* low;
-  const char* high;
-};
-const IntRange kIntRanges[] = {{"bit", "0", "1"},
-                               {"tinyint", "0", "255"},
-                               {"smallint", "-32768", "32767"},
-                               {"int", "-2147483648", "2147483647"}};
 
 std::string QuoteName(const std::string& n);
 
-// CHECK constraints that refuse what SQL Server's column type refuses, written with
-// SQLite's own functions only, so that every SQLite client is held to them.
-std::string ColumnChecks(const std::string& col, const std::string& type, long size, long scale,
-                         const std::string& typeText) {
+// A date column takes texts of the stored form and, from other SQLite clients, the ISO
+// forms that SQLite's own date functions read (checked with them, so that any client is
+// held to it); a text that is no such date is refused with a readable cause. Lengths and
+// number ranges are not repeated as CHECKs: the engine fits every value it writes, and
+// each CHECK would be parsed again by every connection that opens the file.
+std::string DateCheck(const std::string& col) {
   const std::string c = QuoteName(col);
-  auto check = [&](const std::string& what, const std::string& expr) {
-    return " CONSTRAINT " + QuoteName(col + what) + " CHECK (" + expr + ")";
-  };
-  std::string r;
-  if (IsSizedTextType(type) && size > 0)
-    r += check(kTooLong + typeText, "length(" + c + ") <= " + std::to_string(size));
-  if (IsIntType(type)) {
-    r += check(kNoWholeNumber + type, "typeof(" + c + ") IN ('integer', 'null')");
-    for (const IntRange& range : kIntRanges)
-      if (type == range.type)
-        r += check(kOutOfRange + type, c + " BETWEEN " + range.low + " AND " + range.high);
-  }
-  if (IsDecimalType(type) || IsRealType(type))
-    r += check(kNoNumber + typeText, "typeof(" + c + ") IN ('integer', 'real', 'null')");
-  if (IsDecimalType(type)) {
-    const long p = size > 0 ? size : 18;
-    const long s = scale >= 0 ? scale : 0;
-    r += check(kOutOfRange + typeText, "abs(" + c + ") < 1e" + std::to_string(p - s));
-  }
-  if (IsDateType(type))
-    r += check(kNoDate, c + " IS NULL OR (typeof(" + c + ") = 'text' AND " + c +
-                            " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' AND " + c +
-                            " >= '1753' AND date(" + c + ", '+0 days') IS substr(" + c +
-                            ", 1, 10))");
-  return r;
+  return " CONSTRAINT " + QuoteName(col + kNoDate) + " CHECK (" + c + " IS NULL OR (typeof(" + c +
+         ") = 'text' AND " + c + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' AND " + c +
+         " >= '1753' AND date(" + c + ", '+0 days') IS substr(" + c + ", 1, 10)))";
 }
 
 std::string NameText(const Token& t) {
@@ -940,16 +906,11 @@ Statement TranslateCreateTable(const Toks& t) {
       def += "INTEGER PRIMARY KEY AUTOINCREMENT " + Join(r2);
       notNull = true;
     } else {
-      std::string typeText = type;
-      if (!typeArgs.empty()) typeText += "(" + Lower(typeArgs) + ")";
       def += type;
       if (!typeArgs.empty() && Upper(typeArgs) != "MAX") def += "(" + typeArgs + ")";
       def += " " + TranslateExpressionTokens(rest);
       if (IsTextType(type) && !hasCollate) def += " COLLATE NOCASE";
-      const ColumnInfo info = ParseDeclaredColumn(col, typeText);
-      long size = info.size;
-      if (IsSizedTextType(type) && typeArgs.empty()) size = 1;  // varchar means varchar(1)
-      def += ColumnChecks(col, type, size, info.scale, typeText);
+      if (IsDateType(type)) def += DateCheck(col);
     }
     if (IsDateType(type)) dateCols.push_back(col);
     colDefs.push_back(def);
@@ -1137,28 +1098,26 @@ std::vector<Toks> SplitCommas(const Toks& t, std::size_t b, std::size_t e) {
   return r;
 }
 
-// The select list of the INSERT's SELECT, each item fitted to its column; the alias of
-// an item is dropped, as it means nothing to an INSERT. Left as it is when the SELECT is
-// a compound one or does not match the columns (the table's CHECKs still hold).
-bool FitSelectList(const Toks& t, std::size_t sel, const std::vector<const ColumnInfo*>& targets,
-                   Toks& out) {
+// One SELECT's list t[sel, e), each item fitted to its column; the alias of an item is
+// dropped, as it means nothing to an INSERT. False when the list does not match the
+// columns.
+bool FitOneSelect(const Toks& t, std::size_t sel, std::size_t e,
+                  const std::vector<const ColumnInfo*>& targets, Toks& out) {
   int depth = 0;
-  std::size_t listEnd = t.size();
-  for (std::size_t i = sel; i < t.size(); ++i) {
+  std::size_t listEnd = e;
+  for (std::size_t i = sel; i < e && listEnd == e; ++i) {
     if (IsPunct(t[i], "(")) ++depth;
     if (IsPunct(t[i], ")")) --depth;
-    if (depth != 0 || t[i].kind != Token::Word) continue;
-    const std::string u = Upper(t[i].text);
-    if (u == "UNION" || u == "EXCEPT" || u == "INTERSECT") return false;
-    if (listEnd == t.size() && (u == "FROM" || u == "WHERE" || u == "GROUP" || u == "ORDER"))
+    if (depth == 0 && (IsWord(t[i], "FROM") || IsWord(t[i], "WHERE") || IsWord(t[i], "GROUP") ||
+                       IsWord(t[i], "ORDER")))
       listEnd = i;
   }
   std::size_t b = sel + 1;
-  if (b < t.size() && (IsWord(t[b], "DISTINCT") || IsWord(t[b], "ALL"))) ++b;
-  if (b < t.size() && IsWord(t[b], "TOP")) {
+  if (b < listEnd && (IsWord(t[b], "DISTINCT") || IsWord(t[b], "ALL"))) ++b;
+  if (b < listEnd && IsWord(t[b], "TOP")) {
     ++b;
-    if (b < t.size() && IsPunct(t[b], "("))
-      b = MatchParen(t, b, t.size()) + 1;
+    if (b < listEnd && IsPunct(t[b], "("))
+      b = MatchParen(t, b, listEnd) + 1;
     else
       ++b;
   }
@@ -1181,7 +1140,32 @@ bool FitSelectList(const Toks& t, std::size_t sel, const std::vector<const Colum
     if (k) out.push_back(MakePunct(","));
     AppendFitted(targets[k], item, out);
   }
-  out.insert(out.end(), t.begin() + static_cast<long>(listEnd), t.end());
+  out.insert(out.end(), t.begin() + static_cast<long>(listEnd), t.begin() + static_cast<long>(e));
+  return true;
+}
+
+// The INSERT's SELECT from t[sel] on, each arm of a compound SELECT fitted. Left as it is
+// when an arm does not match the columns (SQLite then names the mismatch).
+bool FitSelectList(const Toks& t, std::size_t sel, const std::vector<const ColumnInfo*>& targets,
+                   Toks& out) {
+  int depth = 0;
+  std::size_t armStart = sel;
+  for (std::size_t i = sel; i <= t.size(); ++i) {
+    if (i < t.size()) {
+      if (IsPunct(t[i], "(")) ++depth;
+      if (IsPunct(t[i], ")")) --depth;
+    }
+    const bool compound =
+        i < t.size() && depth == 0 &&
+        (IsWord(t[i], "UNION") || IsWord(t[i], "EXCEPT") || IsWord(t[i], "INTERSECT"));
+    if (!compound && i < t.size()) continue;
+    if (armStart >= t.size() || !IsWord(t[armStart], "SELECT")) return false;
+    if (!FitOneSelect(t, armStart, i, targets, out)) return false;
+    if (i == t.size()) break;
+    out.push_back(t[i]);
+    armStart = i + 1;
+    if (armStart < t.size() && IsWord(t[armStart], "ALL")) out.push_back(t[armStart++]);
+  }
   return true;
 }
 
@@ -1441,27 +1425,8 @@ ColumnInfo ParseDeclaredColumn(std::string name, std::string_view declaredType) 
 }
 
 std::optional<CheckFailure> ReadCheckName(std::string_view name) {
-  auto after = [&](const char* what) -> std::optional<std::string> {
-    const std::size_t at = name.find(what);
-    if (at == std::string_view::npos) return std::nullopt;
-    return std::string(name.substr(at + std::strlen(what)));
-  };
-  auto column = [&](const char* what) { return std::string(name.substr(0, name.find(what))); };
-  if (after(kTooLong)) return CheckFailure{8152, "String or binary data would be truncated."};
-  if (auto type = after(kNoWholeNumber))
-    return CheckFailure{245, "Conversion failed when converting the value of column '" +
-                                 column(kNoWholeNumber) + "' to data type " + *type + "."};
-  if (auto type = after(kNoNumber))
-    return CheckFailure{
-        8114, "Error converting data type varchar to " + type->substr(0, type->find('(')) + "."};
-  if (auto type = after(kOutOfRange)) {
-    if (IsIntType(*type))
-      return CheckFailure{220, "Arithmetic overflow error for data type " + *type + " (column '" +
-                                   column(kOutOfRange) + "')."};
-    return CheckFailure{8115, "Arithmetic overflow error converting numeric to data type " +
-                                  type->substr(0, type->find('(')) + "."};
-  }
-  if (after(kNoDate))
+  const std::size_t n = std::strlen(kNoDate);
+  if (name.size() > n && name.substr(name.size() - n) == kNoDate)
     return CheckFailure{
         241, "Conversion failed when converting date and/or time from character string."};
   return std::nullopt;
