@@ -713,15 +713,16 @@ const char* const kNoDate = " is no date (yyyy-mm-dd, yyyy-mm-dd hh:mm[:ss[.fff]
 std::string QuoteName(const std::string& n);
 
 // A date column takes texts of the stored form and, from other SQLite clients, the ISO
-// forms that SQLite's own date functions read (checked with them, so that any client is
-// held to it); a text that is no such date is refused with a readable cause. Lengths and
-// number ranges are not repeated as CHECKs: the engine fits every value it writes, and
-// each CHECK would be parsed again by every connection that opens the file.
+// forms that SQLite's own date function reads: date(v, '+0 days') gives back the day of
+// v only when v is a day of the calendar (with a valid time, if any), NULL passes, and a
+// number never matches its own text. A text that is no such date is refused with a
+// readable cause. Lengths and number ranges are not repeated as CHECKs: the engine fits
+// every value it writes, and each CHECK would be parsed again by every connection that
+// opens the file.
 std::string DateCheck(const std::string& col) {
   const std::string c = QuoteName(col);
-  return " CONSTRAINT " + QuoteName(col + kNoDate) + " CHECK (" + c + " IS NULL OR (typeof(" + c +
-         ") = 'text' AND " + c + " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' AND " + c +
-         " >= '1753' AND date(" + c + ", '+0 days') IS substr(" + c + ", 1, 10)))";
+  return " CONSTRAINT " + QuoteName(col + kNoDate) + " CHECK (date(" + c +
+         ", '+0 days') IS substr(" + c + ", 1, 10) AND substr(" + c + ", 1, 4) >= '1753')";
 }
 
 std::string NameText(const Token& t) {
