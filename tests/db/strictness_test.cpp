@@ -37,45 +37,31 @@ TEST_F(Strictness, ValuesThatDoNotFitTheirColumnRaiseSqlServerErrors) {
     std::int32_t number;
   };
   const Row rows[] = {
-      {u"v", u"'abcdef'", 8152},
-      {u"nv", u"N'\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9'", 8152},
-      {u"ch", u"'abcdef'", 8152},
-      {u"v", u"123456", 8152},
-      {u"ti", u"256", 220},
-      {u"ti", u"-1", 220},
-      {u"si", u"32768", 220},
-      {u"si", u"-32769", 220},
-      {u"i", u"2147483648", 220},
-      {u"i", u"'2147483648'", 220},
-      {u"i", u"1e10", 220},
-      {u"ti", u"'abc'", 245},
-      {u"i", u"'12a'", 245},
-      {u"i", u"'3.5'", 245},
-      {u"b", u"'maybe'", 245},
-      {u"dec", u"1000", 8115},
-      {u"dec", u"'1000.5'", 8115},
-      {u"dec", u"'abc'", 8114},
-      {u"d", u"'soon'", 241},
-      {u"d", u"'2026-02-30'", 242},
-      {u"d", u"'2026-13-01'", 242},
-      {u"d", u"'1752-12-31'", 242},
-      {u"d", u"'2958466'", 242},
-      {u"d", u"'1E+308'", 242},
-      {u"d", u"'-53691'", 242},
-      {u"d", u"2958464", 8115},
+      {u"v", u"'abcdef'", 8152},    {u"nv", u"N'\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9'", 8152},
+      {u"ch", u"'abcdef'", 8152},   {u"v", u"123456", 8152},
+      {u"ti", u"256", 220},         {u"ti", u"-1", 220},
+      {u"si", u"32768", 220},       {u"si", u"-32769", 220},
+      {u"i", u"2147483648", 220},   {u"i", u"'2147483648'", 220},
+      {u"i", u"1e10", 220},         {u"ti", u"'abc'", 245},
+      {u"i", u"'12a'", 245},        {u"i", u"'3.5'", 245},
+      {u"b", u"'maybe'", 245},      {u"dec", u"1000", 8115},
+      {u"dec", u"'1000.5'", 8115},  {u"dec", u"'abc'", 8114},
+      {u"d", u"'soon'", 241},       {u"d", u"'2026-02-30'", 242},
+      {u"d", u"'2026-13-01'", 242}, {u"d", u"'1752-12-31'", 242},
+      {u"d", u"'2958466'", 242},    {u"d", u"'1E+308'", 242},
+      {u"d", u"'-53691'", 242},     {u"d", u"2958464", 8115},
       {u"nn", u"NULL", 515},
   };
   for (const Row& r : rows) {
     for (const char16_t* form : {u"UPDATE", u"INSERT", u"INSERT SELECT"}) {
       const Text f(form);
-      const Text sql =
-          f == u"UPDATE" ? u"UPDATE strict_t SET " + Text(r.column) + u" = " + r.value +
-                               u", tag = 'changed' WHERE id = 1"
-          : f == u"INSERT"
-              ? u"INSERT INTO strict_t (tag, " + Text(r.column) + u") VALUES ('new', " + r.value +
-                    u")"
-              : u"INSERT INTO strict_t (tag, " + Text(r.column) + u") SELECT 'new', " + r.value +
-                    u" UNION ALL SELECT 'new2', NULL";
+      const Text sql = f == u"UPDATE" ? u"UPDATE strict_t SET " + Text(r.column) + u" = " +
+                                            r.value + u", tag = 'changed' WHERE id = 1"
+                       : f == u"INSERT"
+                           ? u"INSERT INTO strict_t (tag, " + Text(r.column) +
+                                 u") VALUES ('new', " + r.value + u")"
+                           : u"INSERT INTO strict_t (tag, " + Text(r.column) + u") SELECT 'new', " +
+                                 r.value + u" UNION ALL SELECT 'new2', NULL";
       SCOPED_TRACE(ToUtf8(sql));
       try {
         c_->Open(sql);
