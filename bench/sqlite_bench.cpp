@@ -29,8 +29,9 @@ struct Database {
     sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   }
   ~Database() {
+    // The thread's pool is gone by now (thread-local objects go before static ones); the
+    // benchmarks that use it empty it themselves.
     sqlite3_close(other);
-    vexlan256::db::ClearPool();
     for (const char* s : {"", "-wal", "-shm"}) std::remove((path + s).c_str());
   }
 };
@@ -71,7 +72,7 @@ BENCHMARK(BM_LookupValueNewConnection);
 
 // One telephone row with both date columns set, in one transaction per batch of rows so
 // that the disk's sync does not hide the engine's own cost.
-constexpr int kRowsPerBatch = 100;
+constexpr int kRowsPerBatch = 1000;
 
 void BM_Sqlite3InsertDatedRow(benchmark::State& state) {
   sqlite3* db = nullptr;
@@ -82,7 +83,9 @@ void BM_Sqlite3InsertDatedRow(benchmark::State& state) {
                      "VALUES (1, 1, '496 0000', '2026-12-24 10:30:00.000', '2027-12-24 "
                      "00:00:00.000')",
                      -1, &st, nullptr);
+  if (!st) state.SkipWithError(sqlite3_errmsg(db));  // a file only the engine can write
   for (auto _ : state) {
+    if (!st) break;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < kRowsPerBatch; ++i) {
       sqlite3_step(st);
@@ -108,6 +111,7 @@ void BM_EngineInsertDatedRow(benchmark::State& state) {
     c->Open(u"COMMIT");
   }
   c->Close();
+  db::ClearPool();
   state.SetItemsProcessed(state.iterations() * kRowsPerBatch);
 }
 BENCHMARK(BM_EngineInsertDatedRow);
