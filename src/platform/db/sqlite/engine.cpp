@@ -275,9 +275,11 @@ class SqliteConnection : public Connection {
         }
       }
       sqlite3_finalize(st);
+      // An unknown table is asked again next time: another connection may create it.
+      if (cols.empty()) return nullptr;
       it = tables_.emplace(table, std::move(cols)).first;
     }
-    return it->second.empty() ? nullptr : &it->second;
+    return &it->second;
   }
 
   static int Category(const std::string& t) {
