@@ -71,14 +71,17 @@ Value ValueFor(const db::sqlite::ColumnInfo& c, int round, int tableIndex) {
   if (t == "decimal" || t == "numeric" || t == "float" || t == "money")
     return {round ? "13.25" : "12.5", Variant(round ? 13.25 : 12.5)};
   if (t == "datetime") {
-    // Other tools write the ISO forms, with or without time and milliseconds.
+    // Other tools write the ISO forms, with or without time and milliseconds (Python's
+    // sqlite3 writes six fraction digits).
     static const char* const forms[] = {"2026-12-24", "2026-12-24 10:30:00",
-                                        "2026-12-24 10:30:00.250", "2026-12-24T10:30"};
-    static const double times[] = {0, 10.5 / 24, 10.5 / 24 + 0.25 / 86400, 10.5 / 24};
+                                        "2026-12-24 10:30:00.250", "2026-12-24T10:30",
+                                        "2026-12-24 10:30:00.250000"};
+    static const double times[] = {0, 10.5 / 24, 10.5 / 24 + 0.25 / 86400, 10.5 / 24,
+                                   10.5 / 24 + 0.25 / 86400};
     if (round)
       return {"'2027-01-02 08:15:00.500'",
               Variant::Date(DateSerial(2027, 1, 2) + (8.25 / 24) + 0.5 / 86400)};
-    const int k = tableIndex % 4;
+    const int k = tableIndex % 5;
     return {std::string("'") + forms[k] + "'", Variant::Date(DateSerial(2026, 12, 24) + times[k])};
   }
   if (c.size > 0 && c.size < 10) return {round ? "'N'" : "'Y'", Variant(round ? u"N" : u"Y")};
