@@ -158,6 +158,24 @@ TEST(StockTools, ShellInsertsAndUpdatesEveryTableAndTheLibraryReadsItBack) {
   EXPECT_NE(out.find("valid_from is no date"), std::string::npos) << out;
 }
 
+TEST(StockTools, ViewsUseOnlySqlitesOwnFunctions) {
+  TempDatabase db(false);
+  auto c = db::Open(db.cs());
+  c->Open(
+      u"CREATE VIEW current_links AS SELECT individual_ref FROM individual_loc WHERE valid_to IS "
+      u"NULL OR valid_to > GetDate()");
+  c->Open(u"INSERT INTO individual_loc (individual_ref, valid_to) VALUES (1, '31/12/9998')");
+  EXPECT_EQ(c->Open(u"SELECT count(*) FROM current_links")->Field(0).ToLong(), 1);
+  EXPECT_EQ(Shell(db.path(), "SELECT count(*) FROM current_links;\n"), "1\n");
+  try {
+    c->Open(u"CREATE VIEW names AS SELECT surname + ', ' + title AS n FROM individual");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number, db::sqlite::engine_err::Unsupported) << ToUtf8(e.description);
+  }
+  c->Close();
+}
+
 TEST(StockTools, ADumpLoadedIntoANewFileIsUsedAsItIs) {
   TempDatabase db;
   const std::string copy = db.path() + ".copy.db";

@@ -1365,7 +1365,26 @@ Statement TranslateStatement(const Toks& t) {
     const std::string what = Upper(t[1].text);
     if (what == "TABLE") return TranslateCreateTable(t);
     if (what == "VIEW") {
-      st.sql.push_back(TranslateExpressionTokens(t));
+      // Other SQLite clients read the view too: only SQLite's own functions may be in it.
+      Toks v;
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        if (IsWord(t[k], "GETDATE") && k + 2 < t.size() && IsPunct(t[k + 1], "(") &&
+            IsPunct(t[k + 2], ")")) {
+          v.push_back(
+              MakeWord(std::string("strftime(") + kStoredDateFormat + ", 'now', 'localtime')"));
+          k += 2;
+          continue;
+        }
+        v.push_back(t[k]);
+      }
+      const std::string view = TranslateExpressionTokens(v);
+      for (const Token& x : Tokenize(view))
+        if (x.kind == Token::Word &&
+            (x.text.rfind("vx_", 0) == 0 || Lower(x.text) == "scope_identity"))
+          Unsupported("a view that needs this engine's own functions (" + Join(t, 0, 3) +
+                      ": + on values, convert, len, left, right, charindex or the date functions), "
+                      "which other SQLite clients could not read");
+      st.sql.push_back(view);
       return st;
     }
     if (what == "INDEX" || what == "UNIQUE" || what == "CLUSTERED" || what == "NONCLUSTERED") {
