@@ -117,6 +117,15 @@ TEST_F(Strictness, ValuesThatFitAreConvertedAsSqlServerConvertsThem) {
   EXPECT_DOUBLE_EQ(Written(u"dec", u"'999.99'").ToDouble(), 999.99);
 }
 
+TEST_F(Strictness, ADatedRowIsWrittenOnce) {
+  // total_changes() counts the rows that triggers write too.
+  auto changes = [&] { return c_->Open(u"SELECT total_changes()")->Field(0).ToLong(); };
+  const auto before = changes();
+  c_->Open(u"INSERT INTO strict_t (d) VALUES ('31/12/2026 10:30')");
+  c_->Open(u"UPDATE strict_t SET d = '6 Feb 2027' WHERE id = 1");
+  EXPECT_EQ(changes() - before, 2);
+}
+
 TEST_F(Strictness, EveryDocumentedDateFormIsReadAsThatDate) {
   struct Row {
     const char16_t* value;
