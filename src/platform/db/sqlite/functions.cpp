@@ -152,8 +152,19 @@ DateRead ReadSqlDate(const std::string& in, std::string& out) {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   s = s.substr(i);
   i = 0;
-  Stamp t;
+  Stamp t;  // 1900-01-01 00:00, what SQL Server takes for an empty text or a time alone
   int a = 0;
+  if (s.empty()) {
+    out = Format(t);
+    return DateRead::Ok;
+  }
+  if (Digits(s, i, a) && i < s.size() && s[i] == ':') {
+    i = 0;
+    if (!ParseTime(s, i, t) || i != s.size()) return DateRead::NotADate;
+    out = Format(t);
+    return DateRead::Ok;
+  }
+  i = 0;
   if (Digits(s, i, a)) {
     const std::size_t len = i;
     const bool ends = i == s.size() || s[i] == ' ' || s[i] == 'T';
