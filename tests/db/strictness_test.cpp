@@ -138,6 +138,22 @@ TEST_F(Strictness, ValuesThatFitAreConvertedAsSqlServerConvertsThem) {
   EXPECT_DOUBLE_EQ(Written(u"dec", u"'999.99'").ToDouble(), 999.99);
 }
 
+TEST_F(Strictness, DateArithmeticStaysInTheDatetimeRange) {
+  EXPECT_EQ(c_->Open(u"SELECT dateadd(day, 1, '2026-12-31')")->Field(0).ToText(),
+            u"2027-01-01 00:00:00.000");
+  for (const char16_t* sql :
+       {u"SELECT dateadd(year, 8000, getdate())", u"SELECT dateadd(day, -1, '1753-01-01')",
+        u"SELECT convert(datetime, '9999-12-31') + 1"}) {
+    SCOPED_TRACE(ToUtf8(sql));
+    try {
+      c_->Open(sql);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number, 517) << ToUtf8(e.description);
+    }
+  }
+}
+
 TEST_F(Strictness, ADatedRowIsWrittenOnce) {
   // total_changes() counts the rows that triggers write too.
   auto changes = [&] { return c_->Open(u"SELECT total_changes()")->Field(0).ToLong(); };

@@ -382,7 +382,11 @@ void Add(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (raw && IsStoredDate(raw, sqlite3_value_bytes(text))) {
       const double serial =
           StoredDateSerial(reinterpret_cast<const char*>(raw)) + sqlite3_value_double(num);
-      const std::string r = SerialToStored(serial);
+      std::string r;
+      if (DaysToStored(serial - 2.0, r) != DateRead::Ok) {
+        ResultError(ctx, 517, "Adding a value to a 'datetime' column caused an overflow.");
+        return;
+      }
       sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
       return;
     }
@@ -957,7 +961,11 @@ void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
                   QuotedName(ValueText(argv[0])) + " is not a recognized dateadd option.");
       return;
   }
-  const std::string r = SerialToStored(serial);
+  std::string r;
+  if (DaysToStored(serial - 2.0, r) != DateRead::Ok) {
+    ResultError(ctx, 517, "Adding a value to a 'datetime' column caused an overflow.");
+    return;
+  }
   sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
 }
 
