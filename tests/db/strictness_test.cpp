@@ -138,6 +138,24 @@ TEST_F(Strictness, ValuesThatFitAreConvertedAsSqlServerConvertsThem) {
   EXPECT_DOUBLE_EQ(Written(u"dec", u"'999.99'").ToDouble(), 999.99);
 }
 
+TEST_F(Strictness, AnInsertWithoutAColumnListTakesEveryColumnButTheIdentity) {
+  c_->Open(
+      u"INSERT INTO strict_t VALUES ('abc', N'x', 'c', 1, 2, 3, 1, '20261231', 1.5, 'nn', "
+      u"'plain')");
+  auto rows = c_->Open(u"SELECT id, d, tag FROM strict_t WHERE tag = 'plain'");
+  ASSERT_FALSE(rows->Eof());
+  EXPECT_EQ(rows->Field(0).ToLong(), 2);
+  EXPECT_EQ(rows->Field(1).ToDate(), DateSerial(2026, 12, 31));
+  try {
+    c_->Open(
+        u"INSERT INTO strict_t SELECT 'abcdef', NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        u"NULL, 'nn', 'long'");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number, 8152);
+  }
+}
+
 TEST_F(Strictness, DateArithmeticStaysInTheDatetimeRange) {
   EXPECT_EQ(c_->Open(u"SELECT dateadd(day, 1, '2026-12-31')")->Field(0).ToText(),
             u"2027-01-01 00:00:00.000");

@@ -263,7 +263,7 @@ class SqliteConnection : public Connection {
     if (it == tables_.end()) {
       std::vector<sqlite::ColumnInfo> cols;
       sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db_, "SELECT name, type FROM pragma_table_info(?1)", -1, &st,
+      if (sqlite3_prepare_v2(db_, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &st,
                              nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, table.c_str(), static_cast<int>(table.size()), SQLITE_STATIC);
         while (sqlite3_step(st) == SQLITE_ROW) {
@@ -272,6 +272,7 @@ class SqliteConnection : public Connection {
           cols.push_back(
               sqlite::ParseDeclaredColumn(name ? reinterpret_cast<const char*>(name) : "",
                                           type ? reinterpret_cast<const char*>(type) : ""));
+          cols.back().identity = sqlite3_column_int(st, 2) == 1 && cols.back().type == "integer";
         }
       }
       sqlite3_finalize(st);

@@ -1178,17 +1178,33 @@ Toks FitInsert(const Toks& t) {
   while (i < t.size() && !IsPunct(t[i], "(") && !IsWord(t[i], "VALUES") &&
          !IsWord(t[i], "SELECT") && !IsWord(t[i], "DEFAULT"))
     name.push_back(t[i++]);
-  if (i >= t.size() || !IsPunct(t[i], "(")) return t;
+  if (i >= t.size() || name.empty()) return t;
   const std::vector<ColumnInfo>* cols = TableColumns(name);
   if (!cols) return t;
-  const std::size_t close = MatchParen(t, i, t.size());
   std::vector<const ColumnInfo*> targets;
-  for (const Toks& c : SplitCommas(t, i + 1, close)) {
-    if (c.size() != 1) return t;
-    targets.push_back(FindColumn(*cols, c[0]));
+  std::size_t j = i;
+  Toks out(t.begin(), t.begin() + static_cast<long>(i));
+  if (IsPunct(t[i], "(")) {
+    const std::size_t close = MatchParen(t, i, t.size());
+    for (const Toks& c : SplitCommas(t, i + 1, close)) {
+      if (c.size() != 1) return t;
+      targets.push_back(FindColumn(*cols, c[0]));
+    }
+    j = close + 1;
+    out.assign(t.begin(), t.begin() + static_cast<long>(j));
+  } else if (IsWord(t[i], "VALUES") || IsWord(t[i], "SELECT")) {
+    // Without a column list SQL Server takes every column but the identity, in order.
+    out.push_back(MakePunct("("));
+    for (const ColumnInfo& c : *cols) {
+      if (c.identity) continue;
+      if (!targets.empty()) out.push_back(MakePunct(","));
+      out.push_back(Token{Token::Quoted, QuoteName(c.name), 0});
+      targets.push_back(&c);
+    }
+    out.push_back(MakePunct(")"));
+  } else {
+    return t;
   }
-  std::size_t j = close + 1;
-  Toks out(t.begin(), t.begin() + static_cast<long>(j));
   if (j < t.size() && IsWord(t[j], "SELECT")) {
     Toks fitted;
     if (!FitSelectList(t, j, targets, fitted)) return t;
