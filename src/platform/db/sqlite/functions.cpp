@@ -602,16 +602,17 @@ void FitNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
   }
   if (precision > 0) {
+    // Rounded to the scale first, as SQL Server rounds; then it must fit the precision.
+    if (!isInt) {
+      const double f = std::pow(10.0, static_cast<double>(scale));
+      d = std::round(d * f) / f;
+    }
     if (!(std::fabs(d) < std::pow(10.0, static_cast<double>(precision - scale)))) {
       ResultError(ctx, 8115,
                   "Arithmetic overflow error converting " +
                       std::string(sqlite3_value_type(v) == SQLITE_TEXT ? "varchar" : "numeric") +
                       " to data type numeric.");
       return;
-    }
-    if (!isInt) {
-      const double f = std::pow(10.0, static_cast<double>(scale));
-      d = std::round(d * f) / f;
     }
   }
   if (isInt)
