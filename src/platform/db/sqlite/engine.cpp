@@ -23,8 +23,11 @@ const char16_t* const kSource = u"vexlan256 SQLite";
   throw Error(number, FromUtf8(description), kSource);
 }
 
+// What a failing statement was doing, for SQL Server's wording of a NULL refused.
+enum class Writing : std::uint8_t { Other, Insert, Update };
+
 // SQLite's failure, under SQL Server's number for the same failure where there is one.
-[[noreturn]] void FailFromSqlite(sqlite3* db, int rc) {
+[[noreturn]] void FailFromSqlite(sqlite3* db, int rc, Writing writing = Writing::Other) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   const int ext = db ? sqlite3_extended_errcode(db) : rc;
   if (msg.rfind("vx", 0) == 0) {
@@ -47,13 +50,28 @@ const char16_t* const kSource = u"vexlan256 SQLite";
                                                      : "Incorrect syntax (" + msg + ").");
   }
   switch (ext) {
-    case SQLITE_CONSTRAINT_NOTNULL:
-      Fail(515, "Cannot insert the value NULL into column (" + msg + ").");
+    case SQLITE_CONSTRAINT_NOTNULL: {
+      // "NOT NULL constraint failed: table.column"
+      const std::string what =
+          msg.substr(msg.find(": ") == std::string::npos ? 0 : msg.find(": ") + 2);
+      const std::size_t dot = what.find('.');
+      const std::string table = dot == std::string::npos ? what : what.substr(0, dot);
+      const std::string column = dot == std::string::npos ? what : what.substr(dot + 1);
+      Fail(515, "Cannot insert the value NULL into column '" + column + "', table 'vexlan256.dbo." +
+                    table + "'; column does not allow nulls. " +
+                    (writing == Writing::Update ? "UPDATE" : "INSERT") + " fails.");
+    }
+    case SQLITE_CONSTRAINT_CHECK: {
+      const std::string prefix = "CHECK constraint failed: ";
+      if (msg.rfind(prefix, 0) == 0)
+        if (auto f = sqlite::ReadCheckName(std::string_view(msg).substr(prefix.size())))
+          Fail(f->number, f->message);
+      Fail(547, "The statement conflicted with a constraint (" + msg + ").");
+    }
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
       Fail(2627, "Violation of a PRIMARY KEY or UNIQUE constraint (" + msg + ").");
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-    case SQLITE_CONSTRAINT_CHECK:
       Fail(547, "The statement conflicted with a constraint (" + msg + ").");
     default:
       break;
@@ -233,8 +251,9 @@ class SqliteConnection : public Connection {
     if (it != cache_.end()) return it->second;
     auto c = std::make_shared<Compiled>();
     c->db = db_;
-    c->statements =
-        sqlite::TranslateBatch(sql, [this](const std::string& col) { return ColumnType(col); });
+    c->statements = sqlite::TranslateBatch(
+        sql, [this](const std::string& col) { return ColumnType(col); },
+        [this](const std::string& table) { return TableColumns(table); });
     c->prepared.resize(c->statements.size());
     bool cacheable = true;
     for (auto& s : c->statements) {
@@ -247,8 +266,35 @@ class SqliteConnection : public Connection {
       cache_.emplace(sql, c);
     } else {
       typesLoaded_ = false;  // the schema may change
+      tables_.clear();
     }
     return c;
+  }
+
+  // A table's columns as SQLite declares them, read once per connection.
+  const std::vector<sqlite::ColumnInfo>* TableColumns(const std::string& table) {
+    auto it = tables_.find(table);
+    if (it == tables_.end()) {
+      std::vector<sqlite::ColumnInfo> cols;
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db_, "SELECT name, type, pk FROM pragma_table_info(?1)", -1, &st,
+                             nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.c_str(), static_cast<int>(table.size()), SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+          const unsigned char* name = sqlite3_column_text(st, 0);
+          const unsigned char* type = sqlite3_column_text(st, 1);
+          cols.push_back(
+              sqlite::ParseDeclaredColumn(name ? reinterpret_cast<const char*>(name) : "",
+                                          type ? reinterpret_cast<const char*>(type) : ""));
+          cols.back().identity = sqlite3_column_int(st, 2) == 1 && cols.back().type == "integer";
+        }
+      }
+      sqlite3_finalize(st);
+      // An unknown table is asked again next time: another connection may create it.
+      if (cols.empty()) return nullptr;
+      it = tables_.emplace(table, std::move(cols)).first;
+    }
+    return &it->second;
   }
 
   static int Category(const std::string& t) {
@@ -308,7 +354,8 @@ class SqliteConnection : public Connection {
   }
 
   // Runs one prepared statement; its rows when it returns any.
-  std::unique_ptr<BufferedRowSet> Step(sqlite3_stmt* st, const Frame& frame, bool isInsert) {
+  std::unique_ptr<BufferedRowSet> Step(sqlite3_stmt* st, const Frame& frame, bool isInsert,
+                                       bool isUpdate = false) {
     struct Reset {
       sqlite3_stmt* s;
       ~Reset() {
@@ -329,7 +376,11 @@ class SqliteConnection : public Connection {
     for (;;) {
       const int rc = sqlite3_step(st);
       if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) FailFromSqlite(db_, rc);
+      if (rc != SQLITE_ROW)
+        FailFromSqlite(db_, rc,
+                       isInsert   ? Writing::Insert
+                       : isUpdate ? Writing::Update
+                                  : Writing::Other);
       std::vector<Variant> row;
       row.reserve(static_cast<std::size_t>(cols));
       for (int i = 0; i < cols; ++i)
@@ -426,7 +477,7 @@ class SqliteConnection : public Connection {
     auto& prepared = c.prepared[i];
     for (std::size_t k = 0; k < s.sql.size(); ++k) {
       if (prepared.size() <= k) prepared.push_back(Prepare(s.sql[k]));
-      auto rows = Step(prepared[k], frame, s.isInsert);
+      auto rows = Step(prepared[k], frame, s.isInsert, s.isUpdate);
       if (rows && (frame.lastRowSet || !frame.rows)) frame.rows = std::move(rows);
     }
     return i + 1;
@@ -470,6 +521,7 @@ class SqliteConnection : public Connection {
   std::unordered_map<std::string, std::shared_ptr<Compiled>> cache_;
   std::unordered_map<std::string, std::string> types_;
   bool typesLoaded_ = false;
+  std::unordered_map<std::string, std::vector<sqlite::ColumnInfo>> tables_;
 };
 
 std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<Parameter>& params) {
@@ -607,6 +659,23 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
       Fail(1222, "Lock request time out period exceeded: the database is locked.");
     Fail(4060, "Cannot open database \"" + file + "\": " + msg + ".");
   }
+  // Several processes write one file: in WAL mode readers never wait for a writer and a
+  // writer waits (up to the busy timeout) for the one before it. A file made by another
+  // tool (a .dump loaded into a new file) is switched over on first use; when another
+  // connection holds it, the switch waits for a later open.
+  sqlite3_stmt* mode = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+      sqlite3_step(mode) == SQLITE_ROW) {
+    const unsigned char* m = sqlite3_column_text(mode, 0);
+    if (!m || std::strcmp(reinterpret_cast<const char*>(m), "wal") != 0) {
+      sqlite3_finalize(mode);
+      mode = nullptr;
+      sqlite3_busy_timeout(db, 0);
+      sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+      sqlite3_busy_timeout(db, timeout);
+    }
+  }
+  sqlite3_finalize(mode);
   return std::make_unique<SqliteConnection>(db);
 }
 

@@ -45,7 +45,7 @@ bool ValidDay(int y, int mo, int d) {
 }
 
 std::string Format(const Stamp& t) {
-  char buf[32];
+  char buf[80];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.y, t.mo, t.d, t.h, t.mi,
                 t.s, t.ms);
   return buf;
@@ -108,28 +108,81 @@ int MonthOf(const std::string& word) {
 
 }  // namespace
 
-bool ParseSqlDate(const std::string& in, std::string& out) {
+namespace {
+
+bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+// Year, month and day that exist on a calendar (the datetime range aside).
+bool CalendarDay(int y, int mo, int d) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || mo < 1 || mo > 12 || d < 1) return false;
+  return d <= days[mo - 1] + (mo == 2 && LeapYear(y) ? 1 : 0);
+}
+
+// A text that is a plain number ("45000", "-53690", "1E+308"), read as days since
+// 1900-01-01 as SQL Server reads a number given for a date.
+bool DayCountText(const std::string& s, double& days) {
+  if (s.empty()) return false;
+  std::size_t k = 0;
+  if (s[k] == '-' || s[k] == '+') ++k;
+  if (k >= s.size() || !(std::isdigit(static_cast<unsigned char>(s[k])) || s[k] == '.'))
+    return false;
+  char* end = nullptr;
+  days = std::strtod(s.c_str(), &end);
+  return end && *end == '\0';
+}
+
+}  // namespace
+
+// The datetime range: 1753-01-01 to 9999-12-31 23:59:59.997, in days since 1900-01-01.
+constexpr double kFirstDay = -53690.0;
+constexpr double kLastDay = 2958463.0 + 86399.997 / 86400.0;
+
+DateRead DaysToStored(double days, std::string& out) {
+  if (!(days >= kFirstDay && days <= kLastDay)) return DateRead::OutOfRange;
+  // Stored to the millisecond, as the clock of the serial allows.
+  out = SerialToStored(days + 2.0);
+  return DateRead::Ok;
+}
+
+DateRead ReadSqlDate(const std::string& in, std::string& out) {
   std::string s = in;
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
   std::size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  Stamp t;
-  std::size_t start = i;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  s = s.substr(i);
+  i = 0;
+  Stamp t;  // 1900-01-01 00:00, what SQL Server takes for an empty text or a time alone
   int a = 0;
+  if (s.empty()) {
+    out = Format(t);
+    return DateRead::Ok;
+  }
+  if (Digits(s, i, a) && i < s.size() && s[i] == ':') {
+    i = 0;
+    if (!ParseTime(s, i, t) || i != s.size()) return DateRead::NotADate;
+    out = Format(t);
+    return DateRead::Ok;
+  }
+  i = 0;
   if (Digits(s, i, a)) {
-    const std::size_t len = i - start;
-    if (len == 8 && (i == s.size() || s[i] == ' ' || s[i] == 'T')) {
-      // yyyymmdd
-      t.y = a / 10000;
+    const std::size_t len = i;
+    const bool ends = i == s.size() || s[i] == ' ' || s[i] == 'T';
+    if (len == 4 && i == s.size()) {
+      // A year alone is its first day.
+      t.y = a;
+    } else if ((len == 8 || len == 6) && ends) {
+      // Unseparated: yyyymmdd, or yymmdd with the two-digit year cut-off at 50.
+      t.y = len == 8 ? a / 10000 : a / 10000 + (a / 10000 < 50 ? 2000 : 1900);
       t.mo = a / 100 % 100;
       t.d = a % 100;
     } else if (len == 4 && i < s.size() && (s[i] == '-' || s[i] == '/' || s[i] == '.')) {
-      // yyyy-mm-dd
+      // yyyy-mm-dd, yyyy/mm/dd, yyyy.mm.dd
       const char sep = s[i++];
       t.y = a;
-      if (!Digits(s, i, t.mo, 2) || i >= s.size() || s[i] != sep) return false;
+      if (!Digits(s, i, t.mo, 2) || i >= s.size() || s[i] != sep) return DateRead::NotADate;
       ++i;
-      if (!Digits(s, i, t.d, 2)) return false;
+      if (!Digits(s, i, t.d, 2)) return DateRead::NotADate;
     } else if (len <= 2 && i < s.size() && s[i] == ' ') {
       // dd Mon yyyy (the form convert(varchar, d, 106) writes)
       ++i;
@@ -137,42 +190,55 @@ bool ParseSqlDate(const std::string& in, std::string& out) {
       while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
       t.mo = MonthOf(s.substr(w, i - w));
       t.d = a;
-      if (!t.mo || i >= s.size() || s[i] != ' ') return false;
+      if (!t.mo || i >= s.size() || s[i] != ' ') return DateRead::NotADate;
       ++i;
-      if (!Digits(s, i, t.y, 4)) return false;
-    } else {
+      if (!Digits(s, i, t.y, 4)) return DateRead::NotADate;
+    } else if (len <= 2 && i < s.size() && (s[i] == '/' || s[i] == '-' || s[i] == '.')) {
       // The regional short date (dd/mm/yyyy unless the deployment says otherwise).
       double serial = 0;
-      std::size_t end = s.find(' ', start);
-      std::string datePart =
-          s.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      if (!ParseDate(FromUtf8(datePart), serial)) return false;
+      std::size_t end = s.find(' ');
+      std::string datePart = s.substr(0, end);
+      if (!ParseDate(FromUtf8(datePart), serial)) return DateRead::NotADate;
       DateParts p = SplitDate(serial);
       t.y = p.year;
       t.mo = p.month;
       t.d = p.day;
       i = end == std::string::npos ? s.size() : end;
+    } else {
+      double days = 0;
+      if (!DayCountText(s, days)) return DateRead::NotADate;
+      return DaysToStored(days, out);
     }
+  } else if (!s.empty() && (s[0] == '-' || s[0] == '+' || s[0] == '.')) {
+    double days = 0;
+    if (!DayCountText(s, days)) return DateRead::NotADate;
+    return DaysToStored(days, out);
   } else {
-    // Mon dd yyyy [hh:mi[AM|PM]]
+    // Mon dd yyyy [hh:mi[AM|PM]], Mon dd, yyyy
     std::size_t w = i;
     while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
     t.mo = MonthOf(s.substr(w, i - w));
-    if (!t.mo) return false;
+    if (!t.mo) return DateRead::NotADate;
     while (i < s.size() && s[i] == ' ') ++i;
-    if (!Digits(s, i, t.d, 2)) return false;
+    if (!Digits(s, i, t.d, 2)) return DateRead::NotADate;
     if (i < s.size() && s[i] == ',') ++i;
     while (i < s.size() && s[i] == ' ') ++i;
-    if (!Digits(s, i, t.y, 4)) return false;
+    if (!Digits(s, i, t.y, 4)) return DateRead::NotADate;
   }
-  if (!ValidDay(t.y, t.mo, t.d)) return false;
   if (i < s.size() && (s[i] == ' ' || s[i] == 'T')) {
     while (i < s.size() && (s[i] == ' ' || s[i] == 'T')) ++i;
-    if (!ParseTime(s, i, t)) return false;
+    if (!ParseTime(s, i, t)) return DateRead::NotADate;
   }
-  if (i != s.size()) return false;
+  if (i != s.size()) return DateRead::NotADate;
+  // A well-formed date that is no day of the calendar, or one outside 1753 to 9999, is out
+  // of range, as SQL Server reports both.
+  if (!CalendarDay(t.y, t.mo, t.d) || t.y < 1753 || t.y > 9999) return DateRead::OutOfRange;
   out = Format(t);
-  return true;
+  return DateRead::Ok;
+}
+
+bool ParseSqlDate(const std::string& in, std::string& out) {
+  return ReadSqlDate(in, out) == DateRead::Ok;
 }
 
 bool IsStoredDate(const unsigned char* s, int n) {
@@ -316,7 +382,11 @@ void Add(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (raw && IsStoredDate(raw, sqlite3_value_bytes(text))) {
       const double serial =
           StoredDateSerial(reinterpret_cast<const char*>(raw)) + sqlite3_value_double(num);
-      const std::string r = SerialToStored(serial);
+      std::string r;
+      if (DaysToStored(serial - 2.0, r) != DateRead::Ok) {
+        ResultError(ctx, 517, "Adding a value to a 'datetime' column caused an overflow.");
+        return;
+      }
       sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
       return;
     }
@@ -343,36 +413,212 @@ void Add(sqlite3_context* ctx, int, sqlite3_value** argv) {
                         (ia ? static_cast<double>(xa) : da) + (ib ? static_cast<double>(xb) : db));
 }
 
+const char* const kNotADate =
+    "Conversion failed when converting date and/or time from character string.";
+const char* const kOutOfRangeText =
+    "The conversion of a varchar data type to a datetime data type resulted in an out-of-range "
+    "value.";
+const char* const kOutOfRangeNumber =
+    "Arithmetic overflow error converting expression to data type datetime.";
+
+// A value given for a date, in the stored form; false (with SQL Server's error set) when
+// it is no date or lies outside the datetime range.
+bool ToStoredDate(sqlite3_context* ctx, sqlite3_value* v, std::string& out) {
+  if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT) {
+    if (DaysToStored(sqlite3_value_double(v), out) == DateRead::Ok) return true;
+    ResultError(ctx, 8115, kOutOfRangeNumber);
+    return false;
+  }
+  switch (ReadSqlDate(ValueText(v), out)) {
+    case DateRead::Ok:
+      return true;
+    case DateRead::OutOfRange:
+      ResultError(ctx, 242, kOutOfRangeText);
+      return false;
+    case DateRead::NotADate:
+      break;
+  }
+  ResultError(ctx, 241, kNotADate);
+  return false;
+}
+
+// vx_datetime(v): v as a stored date (the value written into a date column).
 void DateTime(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
+  if (sqlite3_value_type(v) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (sqlite3_value_type(v) == SQLITE_TEXT) {
+    const unsigned char* raw = sqlite3_value_text(v);
+    if (raw && IsStoredDate(raw, sqlite3_value_bytes(v)) && raw[0] != '0' &&
+        std::memcmp(raw, "1753", 4) >= 0) {
+      sqlite3_result_value(ctx, v);
+      return;
+    }
+  }
+  std::string out;
+  if (ToStoredDate(ctx, v, out))
+    sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+// Characters of a UTF-8 text.
+std::size_t CharCount(const unsigned char* s, int n) {
+  std::size_t chars = 0;
+  for (int i = 0; i < n; ++i)
+    if ((s[i] & 0xC0) != 0x80) ++chars;
+  return chars;
+}
+
+// vx_fit_text(v, n): v for a varchar(n) / char(n) column. Blanks beyond n are cut, as SQL
+// Server cuts them; any other character beyond n is error 8152.
+void FitText(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  const sqlite3_int64 max = sqlite3_value_int64(argv[1]);
+  if (sqlite3_value_type(v) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  const unsigned char* raw = sqlite3_value_text(v);
+  const int n = sqlite3_value_bytes(v);
+  if (!raw || n <= max || static_cast<sqlite3_int64>(CharCount(raw, n)) <= max) {
+    sqlite3_result_value(ctx, v);
+    return;
+  }
+  // Byte offset of character number max.
+  sqlite3_int64 chars = 0;
+  int cut = 0;
+  for (; cut < n; ++cut)
+    if ((raw[cut] & 0xC0) != 0x80 && chars++ == max) break;
+  for (int k = cut; k < n; ++k) {
+    if (raw[k] != ' ') {
+      ResultError(ctx, 8152, "String or binary data would be truncated.");
+      return;
+    }
+  }
+  sqlite3_result_text(ctx, reinterpret_cast<const char*>(raw), cut, SQLITE_TRANSIENT);
+}
+
+bool IntRange(const std::string& type, sqlite3_int64& low, sqlite3_int64& high) {
+  if (type == "tinyint") {
+    low = 0, high = 255;
+  } else if (type == "smallint") {
+    low = INT16_MIN, high = INT16_MAX;
+  } else if (type == "int") {
+    low = INT32_MIN, high = INT32_MAX;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Overflow(sqlite3_context* ctx, const std::string& type, const std::string& value) {
+  ResultError(ctx, 220,
+              "Arithmetic overflow error for data type " + type + ", value = " + value + ".");
+}
+
+// vx_fit_int(v, 'tinyint'): v for an integer column, converted as SQL Server converts it.
+void FitInt(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  const std::string type = ValueText(argv[1]);
+  sqlite3_int64 i = 0;
   switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
       sqlite3_result_null(ctx);
       return;
     case SQLITE_INTEGER:
+      i = sqlite3_value_int64(v);
+      break;
     case SQLITE_FLOAT: {
-      // SQL Server counts days from 1900-01-01.
-      const std::string r = SerialToStored(sqlite3_value_double(v) + 2.0);
-      sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
-      return;
+      // A number with a fraction loses it, as SQL Server converts one to an integer.
+      const double d = std::trunc(sqlite3_value_double(v));
+      if (!(d >= -9.2e18 && d <= 9.2e18)) {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.15g", sqlite3_value_double(v));
+        Overflow(ctx, type == "bit" ? "bigint" : type, b);
+        return;
+      }
+      i = static_cast<sqlite3_int64>(d);
+      break;
     }
     default: {
-      const unsigned char* raw = sqlite3_value_text(v);
-      const int n = sqlite3_value_bytes(v);
-      if (raw && IsStoredDate(raw, n)) {
-        sqlite3_result_value(ctx, v);
-        return;
-      }
-      std::string out;
       const std::string s = ValueText(v);
-      if (!ParseSqlDate(s, out)) {
-        ResultError(ctx, 241,
-                    "Conversion failed when converting date and/or time from character string.");
+      bool isInt = true;
+      double d = 0;
+      if (!TextNumber(s, isInt, i, d) || !isInt) {
+        if (type == "bit" &&
+            (strcasecmp(s.c_str(), "true") == 0 || strcasecmp(s.c_str(), "false") == 0)) {
+          sqlite3_result_int(ctx, strcasecmp(s.c_str(), "true") == 0);
+          return;
+        }
+        ResultError(ctx, 245,
+                    "Conversion failed when converting the varchar value '" + s +
+                        "' to data type " + type + ".");
         return;
       }
-      sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
     }
   }
+  if (type == "bit") {
+    sqlite3_result_int(ctx, i != 0);
+    return;
+  }
+  sqlite3_int64 low, high;
+  if (IntRange(type, low, high) && (i < low || i > high)) {
+    Overflow(ctx, type, std::to_string(i));
+    return;
+  }
+  sqlite3_result_int64(ctx, i);
+}
+
+// vx_fit_number(v, precision, scale, 'decimal'): v for a decimal(p, s) column (rounded to
+// its scale) or, with precision -1, for a float, real or money column.
+void FitNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  const sqlite3_int64 precision = sqlite3_value_int64(argv[1]);
+  const sqlite3_int64 scale = sqlite3_value_int64(argv[2]);
+  const std::string type = ValueText(argv[3]);
+  double d = 0;
+  bool isInt = false;
+  sqlite3_int64 i = 0;
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+      sqlite3_result_null(ctx);
+      return;
+    case SQLITE_INTEGER:
+      isInt = true;
+      i = sqlite3_value_int64(v);
+      d = static_cast<double>(i);
+      break;
+    case SQLITE_FLOAT:
+      d = sqlite3_value_double(v);
+      break;
+    default: {
+      const std::string s = ValueText(v);
+      if (!TextNumber(s, isInt, i, d)) {
+        ResultError(ctx, 8114, "Error converting data type varchar to " + type + ".");
+        return;
+      }
+      if (isInt) d = static_cast<double>(i);
+    }
+  }
+  if (precision > 0) {
+    // Rounded to the scale first, as SQL Server rounds; then it must fit the precision.
+    if (!isInt) {
+      const double f = std::pow(10.0, static_cast<double>(scale));
+      d = std::round(d * f) / f;
+    }
+    if (!(std::fabs(d) < std::pow(10.0, static_cast<double>(precision - scale)))) {
+      ResultError(ctx, 8115,
+                  "Arithmetic overflow error converting " +
+                      std::string(sqlite3_value_type(v) == SQLITE_TEXT ? "varchar" : "numeric") +
+                      " to data type numeric.");
+      return;
+    }
+  }
+  if (isInt)
+    sqlite3_result_int64(ctx, i);
+  else
+    sqlite3_result_double(ctx, d);
 }
 
 std::string Pad2(int v) {
@@ -555,13 +801,19 @@ void Convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tryOnly)
   if (type == "datetime" || type == "smalldatetime" || type == "date" || type == "datetime2") {
     std::string out;
     if (sqlite3_value_type(v) == SQLITE_TEXT) {
-      const std::string s = ValueText(v);
-      if (!ParseSqlDate(s, out)) {
-        fail(241, "Conversion failed when converting date and/or time from character string.");
-        return;
+      switch (ReadSqlDate(ValueText(v), out)) {
+        case DateRead::Ok:
+          break;
+        case DateRead::OutOfRange:
+          fail(242, kOutOfRangeText);
+          return;
+        case DateRead::NotADate:
+          fail(241, kNotADate);
+          return;
       }
-    } else {
-      out = SerialToStored(sqlite3_value_double(v) + 2.0);
+    } else if (DaysToStored(sqlite3_value_double(v), out) != DateRead::Ok) {
+      fail(8115, kOutOfRangeNumber);
+      return;
     }
     if (type == "date") out = out.substr(0, 10) + " 00:00:00.000";
     sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
@@ -664,16 +916,7 @@ int DatePart(const std::string& p) {
 
 bool DateArg(sqlite3_context* ctx, sqlite3_value* v, double& serial) {
   std::string stored;
-  const std::string s = ValueText(v);
-  if (sqlite3_value_type(v) != SQLITE_TEXT) {
-    serial = sqlite3_value_double(v) + 2.0;
-    return true;
-  }
-  if (!ParseSqlDate(s, stored)) {
-    ResultError(ctx, 241,
-                "Conversion failed when converting date and/or time from character string.");
-    return false;
-  }
+  if (!ToStoredDate(ctx, v, stored)) return false;
   serial = StoredDateSerial(stored.c_str());
   return true;
 }
@@ -719,7 +962,11 @@ void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
                   QuotedName(ValueText(argv[0])) + " is not a recognized dateadd option.");
       return;
   }
-  const std::string r = SerialToStored(serial);
+  std::string r;
+  if (DaysToStored(serial - 2.0, r) != DateRead::Ok) {
+    ResultError(ctx, 517, "Adding a value to a 'datetime' column caused an overflow.");
+    return;
+  }
   sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
 }
 
@@ -824,6 +1071,9 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
       {"vx_getutcdate", 0, GetUtcDate, false},
       {"vx_add", 2, Add, true},
       {"vx_datetime", 1, DateTime, true},
+      {"vx_fit_text", 2, FitText, true},
+      {"vx_fit_int", 2, FitInt, true},
+      {"vx_fit_number", 4, FitNumber, true},
       {"vx_convert", 2, ConvertFn, true},
       {"vx_convert", 3, ConvertFn, true},
       {"vx_try_convert", 2, TryConvertFn, true},

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,10 @@ bool IsStoredDate(const unsigned char* s, int n);
 double StoredDateSerial(const char* s);  // as a date serial (days since 1899-12-30)
 std::string SerialToStored(double serial);
 // A date text in one of the forms SQL Server reads, into the stored form.
+enum class DateRead : std::uint8_t { Ok, NotADate, OutOfRange };
+DateRead ReadSqlDate(const std::string& in, std::string& out);
 bool ParseSqlDate(const std::string& in, std::string& out);
+// Days since 1900-01-01 (SQL Server's number for a date), into the stored form.
+DateRead DaysToStored(double days, std::string& out);
 
 }  // namespace vexlan256::db::sqlite

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <set>
 
 #include "vexlan256/error.hpp"
@@ -688,7 +689,40 @@ bool IsTextType(const std::string& t) {
          t == "ntext" || t == "sysname" || t == "uniqueidentifier";
 }
 bool IsDateType(const std::string& t) {
-  return t == "datetime" || t == "smalldatetime" || t == "date" || t == "datetime2" || t == "time";
+  return t == "datetime" || t == "smalldatetime" || t == "date" || t == "datetime2";
+}
+bool IsIntType(const std::string& t) {
+  return t == "int" || t == "smallint" || t == "tinyint" || t == "bigint" || t == "bit";
+}
+bool IsDecimalType(const std::string& t) { return t == "decimal" || t == "numeric"; }
+bool IsRealType(const std::string& t) {
+  return t == "float" || t == "real" || t == "money" || t == "smallmoney";
+}
+bool IsSizedTextType(const std::string& t) {
+  return t == "char" || t == "varchar" || t == "nchar" || t == "nvarchar";
+}
+
+// The stored form of a date: 'yyyy-mm-dd hh:nn:ss.fff', which compares and sorts.
+const char* const kStoredDateGlob =
+    "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9].[0-9][0-9][0-9]'";
+const char* const kStoredDateFormat = "'%Y-%m-%d %H:%M:%f'";
+
+// The CHECK on a date column, named after what it refuses.
+const char* const kNoDate = " is no date (yyyy-mm-dd, yyyy-mm-dd hh:mm[:ss[.fff]], 1753 to 9999)";
+
+std::string QuoteName(const std::string& n);
+
+// A date column takes texts of the stored form and, from other SQLite clients, the ISO
+// forms that SQLite's own date function reads: date(v, '+0 days') gives back the day of
+// v only when v is a day of the calendar (with a valid time, if any), NULL passes, and a
+// number never matches its own text. A text that is no such date is refused with a
+// readable cause. Lengths and number ranges are not repeated as CHECKs: the engine fits
+// every value it writes, and each CHECK would be parsed again by every connection that
+// opens the file.
+std::string DateCheck(const std::string& col) {
+  const std::string c = QuoteName(col);
+  return " CONSTRAINT " + QuoteName(col + kNoDate) + " CHECK (date(" + c +
+         ", '+0 days') IS substr(" + c + ", 1, 10) AND substr(" + c + ", 1, 4) >= '1753')";
 }
 
 std::string NameText(const Token& t) {
@@ -836,7 +870,20 @@ Statement TranslateCreateTable(const Toks& t) {
           expr.push_back(d[j]);
           ++j;
         }
-        const std::string e = TranslateExpressionTokens(expr);
+        std::string e = TranslateExpressionTokens(expr);
+        // The current time in SQLite's own words, so that any client can insert a row.
+        Toks bare = expr;
+        while (bare.size() >= 2 && IsPunct(bare.front(), "(") && IsPunct(bare.back(), ")"))
+          bare = Toks(bare.begin() + 1, bare.end() - 1);
+        const std::string now = bare.empty() ? std::string() : Upper(bare[0].text);
+        const bool call = bare.size() == 3 && IsPunct(bare[1], "(") && IsPunct(bare[2], ")");
+        if ((call && (now == "GETDATE" || now == "SYSDATETIME")) ||
+            (bare.size() == 1 && now == "CURRENT_TIMESTAMP"))
+          e = std::string("strftime(") + kStoredDateFormat + ", 'now', 'localtime')";
+        else if (call && (now == "GETUTCDATE" || now == "SYSUTCDATETIME"))
+          e = std::string("strftime(") + kStoredDateFormat + ", 'now')";
+        else if (e.find("vx_") != std::string::npos || e.find("getdate") != std::string::npos)
+          Unsupported("the DEFAULT " + Join(expr) + " (SQLite's own functions cannot compute it)");
         rest.push_back(MakeWord("(" + e + ")"));
         defaultSql = Join(expr);
         k = j - 1;
@@ -864,6 +911,7 @@ Statement TranslateCreateTable(const Toks& t) {
       if (!typeArgs.empty() && Upper(typeArgs) != "MAX") def += "(" + typeArgs + ")";
       def += " " + TranslateExpressionTokens(rest);
       if (IsTextType(type) && !hasCollate) def += " COLLATE NOCASE";
+      if (IsDateType(type)) def += DateCheck(col);
     }
     if (IsDateType(type)) dateCols.push_back(col);
     colDefs.push_back(def);
@@ -901,20 +949,25 @@ Statement TranslateCreateTable(const Toks& t) {
                    Quote(table) + ", 'BASE TABLE')");
   for (auto& m : meta) st.sql.push_back(m);
   if (!dateCols.empty()) {
-    // Dates are kept as 'yyyy-mm-dd hh:nn:ss.fff' so that they compare and sort; a value
-    // written in another form is brought into it, and one that is no date fails.
+    // Dates are kept as 'yyyy-mm-dd hh:nn:ss.fff' so that they compare and sort. The
+    // engine writes them so; a date another client writes in a shorter ISO form (which
+    // the CHECK lets through) is brought into that form, with SQLite's own strftime.
     std::string set;
     std::string cols;
+    std::string when;
     for (auto& c : dateCols) {
-      set += (set.empty() ? "" : ", ") + QuoteName(c) + " = vx_datetime(" + QuoteName(c) + ")";
-      cols += (cols.empty() ? "" : ", ") + QuoteName(c);
+      const std::string q = QuoteName(c);
+      set += (set.empty() ? "" : ", ") + q + " = strftime(" + kStoredDateFormat + ", " + q + ")";
+      cols += (cols.empty() ? "" : ", ") + q;
+      when +=
+          (when.empty() ? "" : " OR ") + std::string("NEW.") + q + " NOT GLOB " + kStoredDateGlob;
     }
+    const std::string body = " WHEN " + when + " BEGIN UPDATE " + QuoteName(table) + " SET " + set +
+                             " WHERE rowid = NEW.rowid; END";
     st.sql.push_back("CREATE TRIGGER " + QuoteName("vx_dates_ins_" + table) + " AFTER INSERT ON " +
-                     QuoteName(table) + " BEGIN UPDATE " + QuoteName(table) + " SET " + set +
-                     " WHERE rowid = NEW.rowid; END");
+                     QuoteName(table) + body);
     st.sql.push_back("CREATE TRIGGER " + QuoteName("vx_dates_upd_" + table) + " AFTER UPDATE OF " +
-                     cols + " ON " + QuoteName(table) + " BEGIN UPDATE " + QuoteName(table) +
-                     " SET " + set + " WHERE rowid = NEW.rowid; END");
+                     cols + " ON " + QuoteName(table) + body);
   }
   return st;
 }
@@ -974,6 +1027,246 @@ Statement TranslateCreateProcedure(const Toks& t, std::string_view source, std::
   return st;
 }
 
+// --- values written into typed columns ------------------------------------------------------
+
+thread_local const TableColumnsFn* g_tableColumns = nullptr;
+
+const std::vector<ColumnInfo>* TableColumns(const Toks& nameToks) {
+  if (!g_tableColumns || !*g_tableColumns) return nullptr;
+  Toks n = RewriteWords(nameToks);
+  if (n.size() != 1 || (n[0].kind != Token::Word && n[0].kind != Token::Quoted)) return nullptr;
+  return (*g_tableColumns)(Lower(NameText(n[0])));
+}
+
+const ColumnInfo* FindColumn(const std::vector<ColumnInfo>& cols, const Token& name) {
+  if (name.kind != Token::Word && name.kind != Token::Quoted) return nullptr;
+  const std::string n = Lower(NameText(name));
+  for (const ColumnInfo& c : cols)
+    if (c.name == n) return &c;
+  return nullptr;
+}
+
+// The value expression `e` fitted to the column: the function that converts it as SQL
+// Server converts a value for the column's type, or raises SQL Server's error.
+void AppendFitted(const ColumnInfo* c, const Toks& e, Toks& out) {
+  const bool isDefault = e.size() == 1 && IsWord(e[0], "DEFAULT");
+  std::vector<Token> args;
+  const char* fn = nullptr;
+  if (c && !isDefault) {
+    if (IsSizedTextType(c->type) && c->size > 0) {
+      fn = "vx_fit_text";
+      args = {MakePunct(","), Token{Token::Number, std::to_string(c->size), 0}};
+    } else if (IsIntType(c->type)) {
+      fn = "vx_fit_int";
+      args = {MakePunct(","), MakeString(Quote(c->type))};
+    } else if (IsDecimalType(c->type) || IsRealType(c->type)) {
+      fn = "vx_fit_number";
+      const long p = IsDecimalType(c->type) ? (c->size > 0 ? c->size : 18) : -1;
+      const long sc = IsDecimalType(c->type) ? (c->scale >= 0 ? c->scale : 0) : -1;
+      args = {MakePunct(","), Token{Token::Number, std::to_string(p), 0},
+              MakePunct(","), Token{Token::Number, std::to_string(sc), 0},
+              MakePunct(","), MakeString(Quote(c->type))};
+    } else if (IsDateType(c->type)) {
+      fn = "vx_datetime";
+    }
+  }
+  if (!fn) {
+    out.insert(out.end(), e.begin(), e.end());
+    return;
+  }
+  out.push_back(MakeWord(fn));
+  out.push_back(MakePunct("("));
+  out.insert(out.end(), e.begin(), e.end());
+  out.insert(out.end(), args.begin(), args.end());
+  out.push_back(MakePunct(")"));
+}
+
+// Splits t[b, e) at top-level commas.
+std::vector<Toks> SplitCommas(const Toks& t, std::size_t b, std::size_t e) {
+  std::vector<Toks> r(1);
+  int depth = 0;
+  for (std::size_t i = b; i < e; ++i) {
+    if (IsPunct(t[i], "(")) ++depth;
+    if (IsPunct(t[i], ")")) --depth;
+    if (IsWord(t[i], "CASE")) ++depth;
+    if (IsWord(t[i], "END") && depth > 0) --depth;
+    if (depth == 0 && IsPunct(t[i], ",")) {
+      r.emplace_back();
+      continue;
+    }
+    r.back().push_back(t[i]);
+  }
+  return r;
+}
+
+// One SELECT's list t[sel, e), each item fitted to its column; the alias of an item is
+// dropped, as it means nothing to an INSERT. False when the list does not match the
+// columns.
+bool FitOneSelect(const Toks& t, std::size_t sel, std::size_t e,
+                  const std::vector<const ColumnInfo*>& targets, Toks& out) {
+  int depth = 0;
+  std::size_t listEnd = e;
+  for (std::size_t i = sel; i < e && listEnd == e; ++i) {
+    if (IsPunct(t[i], "(")) ++depth;
+    if (IsPunct(t[i], ")")) --depth;
+    if (depth == 0 && (IsWord(t[i], "FROM") || IsWord(t[i], "WHERE") || IsWord(t[i], "GROUP") ||
+                       IsWord(t[i], "ORDER")))
+      listEnd = i;
+  }
+  std::size_t b = sel + 1;
+  if (b < listEnd && (IsWord(t[b], "DISTINCT") || IsWord(t[b], "ALL"))) ++b;
+  if (b < listEnd && IsWord(t[b], "TOP")) {
+    ++b;
+    if (b < listEnd && IsPunct(t[b], "("))
+      b = MatchParen(t, b, listEnd) + 1;
+    else
+      ++b;
+  }
+  if (b >= listEnd) return false;
+  std::vector<Toks> items = SplitCommas(t, b, listEnd);
+  if (items.size() != targets.size()) return false;
+  out.insert(out.end(), t.begin() + static_cast<long>(sel), t.begin() + static_cast<long>(b));
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    Toks item = items[k];
+    const std::size_t n = item.size();
+    if (n >= 3 && IsWord(item[n - 2], "AS")) {
+      item.resize(n - 2);
+    } else if (n >= 2 &&
+               (item[n - 1].kind == Token::Quoted ||
+                (item[n - 1].kind == Token::Word && !IsBoundaryWord(item[n - 1]))) &&
+               item[n - 2].kind != Token::Punct && !IsBoundaryWord(item[n - 2])) {
+      item.resize(n - 1);  // `expr alias`
+    }
+    if (item.empty()) return false;
+    if (k) out.push_back(MakePunct(","));
+    AppendFitted(targets[k], item, out);
+  }
+  out.insert(out.end(), t.begin() + static_cast<long>(listEnd), t.begin() + static_cast<long>(e));
+  return true;
+}
+
+// The INSERT's SELECT from t[sel] on, each arm of a compound SELECT fitted. Left as it is
+// when an arm does not match the columns (SQLite then names the mismatch).
+bool FitSelectList(const Toks& t, std::size_t sel, const std::vector<const ColumnInfo*>& targets,
+                   Toks& out) {
+  int depth = 0;
+  std::size_t armStart = sel;
+  for (std::size_t i = sel; i <= t.size(); ++i) {
+    if (i < t.size()) {
+      if (IsPunct(t[i], "(")) ++depth;
+      if (IsPunct(t[i], ")")) --depth;
+    }
+    const bool compound =
+        i < t.size() && depth == 0 &&
+        (IsWord(t[i], "UNION") || IsWord(t[i], "EXCEPT") || IsWord(t[i], "INTERSECT"));
+    if (!compound && i < t.size()) continue;
+    if (armStart >= t.size() || !IsWord(t[armStart], "SELECT")) return false;
+    if (!FitOneSelect(t, armStart, i, targets, out)) return false;
+    if (i == t.size()) break;
+    out.push_back(t[i]);
+    armStart = i + 1;
+    if (armStart < t.size() && IsWord(t[armStart], "ALL")) out.push_back(t[armStart++]);
+  }
+  return true;
+}
+
+// INSERT INTO t (cols) VALUES (...) / SELECT ..., with each value fitted to its column.
+Toks FitInsert(const Toks& t) {
+  std::size_t i = 1;
+  if (i < t.size() && IsWord(t[i], "INTO")) ++i;
+  Toks name;
+  while (i < t.size() && !IsPunct(t[i], "(") && !IsWord(t[i], "VALUES") &&
+         !IsWord(t[i], "SELECT") && !IsWord(t[i], "DEFAULT"))
+    name.push_back(t[i++]);
+  if (i >= t.size() || name.empty()) return t;
+  const std::vector<ColumnInfo>* cols = TableColumns(name);
+  if (!cols) return t;
+  std::vector<const ColumnInfo*> targets;
+  std::size_t j = i;
+  Toks out(t.begin(), t.begin() + static_cast<long>(i));
+  if (IsPunct(t[i], "(")) {
+    const std::size_t close = MatchParen(t, i, t.size());
+    for (const Toks& c : SplitCommas(t, i + 1, close)) {
+      if (c.size() != 1) return t;
+      targets.push_back(FindColumn(*cols, c[0]));
+    }
+    j = close + 1;
+    out.assign(t.begin(), t.begin() + static_cast<long>(j));
+  } else if (IsWord(t[i], "VALUES") || IsWord(t[i], "SELECT")) {
+    // Without a column list SQL Server takes every column but the identity, in order.
+    out.push_back(MakePunct("("));
+    for (const ColumnInfo& c : *cols) {
+      if (c.identity) continue;
+      if (!targets.empty()) out.push_back(MakePunct(","));
+      out.push_back(Token{Token::Quoted, QuoteName(c.name), 0});
+      targets.push_back(&c);
+    }
+    out.push_back(MakePunct(")"));
+  } else {
+    return t;
+  }
+  if (j < t.size() && IsWord(t[j], "SELECT")) {
+    Toks fitted;
+    if (!FitSelectList(t, j, targets, fitted)) return t;
+    out.insert(out.end(), fitted.begin(), fitted.end());
+    return out;
+  }
+  if (j >= t.size() || !IsWord(t[j], "VALUES")) return t;
+  out.push_back(t[j++]);
+  while (j < t.size()) {
+    if (!IsPunct(t[j], "(")) {
+      out.push_back(t[j++]);
+      continue;
+    }
+    const std::size_t end = MatchParen(t, j, t.size());
+    std::vector<Toks> values = SplitCommas(t, j + 1, end);
+    if (values.size() != targets.size()) return t;  // SQLite names the mismatch
+    out.push_back(t[j]);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      if (k) out.push_back(MakePunct(","));
+      AppendFitted(targets[k], values[k], out);
+    }
+    out.push_back(t[end]);
+    j = end + 1;
+  }
+  return out;
+}
+
+// UPDATE t SET col = value, ... with each value fitted to its column.
+Toks FitUpdate(const Toks& t) {
+  std::size_t i = 1;
+  Toks name;
+  while (i < t.size() && !IsWord(t[i], "SET")) name.push_back(t[i++]);
+  if (i >= t.size()) return t;
+  const std::vector<ColumnInfo>* cols = TableColumns(name);
+  if (!cols) return t;
+  const std::size_t setAt = i;
+  std::size_t end = t.size();
+  int depth = 0;
+  for (std::size_t k = setAt + 1; k < t.size(); ++k) {
+    if (IsPunct(t[k], "(")) ++depth;
+    if (IsPunct(t[k], ")")) --depth;
+    if (depth == 0 && (IsWord(t[k], "WHERE") || IsWord(t[k], "FROM"))) {
+      end = k;
+      break;
+    }
+  }
+  Toks out(t.begin(), t.begin() + static_cast<long>(setAt) + 1);
+  bool first = true;
+  for (const Toks& a : SplitCommas(t, setAt + 1, end)) {
+    std::size_t eq = 0;
+    while (eq < a.size() && !IsPunct(a[eq], "=")) ++eq;
+    if (eq == 0 || eq + 1 >= a.size()) return t;
+    if (!first) out.push_back(MakePunct(","));
+    first = false;
+    out.insert(out.end(), a.begin(), a.begin() + static_cast<long>(eq) + 1);
+    AppendFitted(FindColumn(*cols, a[eq - 1]), Toks(a.begin() + static_cast<long>(eq) + 1, a.end()),
+                 out);
+  }
+  out.insert(out.end(), t.begin() + static_cast<long>(end), t.end());
+  return out;
+}
+
 Statement TranslateStatement(const Toks& t) {
   Statement st;
   const std::string first = t[0].kind == Token::Word ? Upper(t[0].text) : t[0].text;
@@ -992,8 +1285,14 @@ Statement TranslateStatement(const Toks& t) {
       if (IsWord(t[k], "OUTPUT") && (first == "INSERT" || first == "UPDATE" || first == "DELETE"))
         Unsupported("the OUTPUT clause");
     }
-    st.sql.push_back(TranslateExpressionTokens(t));
+    if (first == "INSERT")
+      st.sql.push_back(TranslateExpressionTokens(FitInsert(t)));
+    else if (first == "UPDATE")
+      st.sql.push_back(TranslateExpressionTokens(FitUpdate(t)));
+    else
+      st.sql.push_back(TranslateExpressionTokens(t));
     st.isInsert = first == "INSERT";
+    st.isUpdate = first == "UPDATE";
     return st;
   }
   if (first == "SET") {
@@ -1060,7 +1359,9 @@ Statement TranslateStatement(const Toks& t) {
       return st;
     }
     if (IsWord(t[1], "TRAN") || IsWord(t[1], "TRANSACTION")) {
-      st.sql.push_back("BEGIN");
+      // The write lock is taken at once, waiting up to the busy timeout: a transaction
+      // that read first could not wait for it later and would fail at its first write.
+      st.sql.push_back("BEGIN IMMEDIATE");
       return st;
     }
     Unsupported("BEGIN " + t[1].text);
@@ -1080,7 +1381,26 @@ Statement TranslateStatement(const Toks& t) {
     const std::string what = Upper(t[1].text);
     if (what == "TABLE") return TranslateCreateTable(t);
     if (what == "VIEW") {
-      st.sql.push_back(TranslateExpressionTokens(t));
+      // Other SQLite clients read the view too: only SQLite's own functions may be in it.
+      Toks v;
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        if (IsWord(t[k], "GETDATE") && k + 2 < t.size() && IsPunct(t[k + 1], "(") &&
+            IsPunct(t[k + 2], ")")) {
+          v.push_back(
+              MakeWord(std::string("strftime(") + kStoredDateFormat + ", 'now', 'localtime')"));
+          k += 2;
+          continue;
+        }
+        v.push_back(t[k]);
+      }
+      const std::string view = TranslateExpressionTokens(v);
+      for (const Token& x : Tokenize(view))
+        if (x.kind == Token::Word &&
+            (x.text.rfind("vx_", 0) == 0 || Lower(x.text) == "scope_identity"))
+          Unsupported("a view that needs this engine's own functions (" + Join(t, 0, 3) +
+                      ": + on values, convert, len, left, right, charindex or the date functions), "
+                      "which other SQLite clients could not read");
+      st.sql.push_back(view);
       return st;
     }
     if (what == "INDEX" || what == "UNIQUE" || what == "CLUSTERED" || what == "NONCLUSTERED") {
@@ -1123,12 +1443,43 @@ Statement TranslateStatement(const Toks& t) {
 
 }  // namespace
 
-std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& columnType) {
+ColumnInfo ParseDeclaredColumn(std::string name, std::string_view declaredType) {
+  ColumnInfo c;
+  c.name = Lower(name);
+  std::string d = Lower(declaredType);
+  const std::size_t open = d.find('(');
+  if (open != std::string::npos) {
+    const std::string args = d.substr(open + 1);
+    c.size = args.rfind("max", 0) == 0 ? -1 : std::atol(args.c_str());
+    const std::size_t comma = args.find(',');
+    if (comma != std::string::npos) c.scale = std::atol(args.c_str() + comma + 1);
+    d.resize(open);
+  }
+  while (!d.empty() && d.back() == ' ') d.pop_back();
+  c.type = d;
+  return c;
+}
+
+std::optional<CheckFailure> ReadCheckName(std::string_view name) {
+  const std::size_t n = std::strlen(kNoDate);
+  if (name.size() > n && name.substr(name.size() - n) == kNoDate)
+    return CheckFailure{
+        241, "Conversion failed when converting date and/or time from character string."};
+  return std::nullopt;
+}
+
+std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& columnType,
+                                      const TableColumnsFn& tableColumns) {
   struct Restore {
     const ColumnTypeFn* prev;
-    ~Restore() { g_columnType = prev; }
-  } restore{g_columnType};
+    const TableColumnsFn* prevTables;
+    ~Restore() {
+      g_columnType = prev;
+      g_tableColumns = prevTables;
+    }
+  } restore{g_columnType, g_tableColumns};
   if (columnType) g_columnType = &columnType;
+  if (tableColumns) g_tableColumns = &tableColumns;
   Toks t = Tokenize(sql);
   std::vector<Statement> out;
   // CREATE PROCEDURE takes the rest of its batch as its body, as SQL Server reads it.

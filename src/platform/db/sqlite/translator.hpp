@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,7 @@ struct Statement {
   Kind kind = Kind::Sql;
   std::vector<std::string> sql;
   bool isInsert = false;  // its rows count for SCOPE_IDENTITY()
+  bool isUpdate = false;
   std::string var;
   std::string expr;
   // CreateProcedure
@@ -72,7 +74,33 @@ struct Statement {
 // or "" when unknown or ambiguous; isNull(column, x) converts x to the column's type, as
 // SQL Server does.
 using ColumnTypeFn = std::function<std::string(const std::string& lowerColumn)>;
-std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& columnType = {});
+
+// A column of a table as SQLite declares it: "varchar(100)" is type "varchar", size 100.
+struct ColumnInfo {
+  std::string name;  // lower case
+  std::string type;  // lower case, without its size
+  long size = -1;    // length of a text type, precision of decimal; -1 when not given
+  long scale = -1;
+  bool identity = false;  // the rowid alias that an IDENTITY column becomes
+};
+ColumnInfo ParseDeclaredColumn(std::string name, std::string_view declaredType);
+// The columns of a table (lower-case name), or null when the table is unknown. Values
+// written by INSERT and UPDATE into a known column are fitted to its type first, with SQL
+// Server's errors for a value that does not fit (too long, out of range, no number, no
+// date).
+using TableColumnsFn = std::function<const std::vector<ColumnInfo>*(const std::string& lowerTable)>;
+
+std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& columnType = {},
+                                      const TableColumnsFn& tableColumns = {});
+
+// The CHECK constraints that CREATE TABLE writes are named after what they refuse, so that
+// any SQLite client reports a readable cause; this reads such a name back as SQL Server's
+// error number and message.
+struct CheckFailure {
+  std::int32_t number;
+  std::string message;
+};
+std::optional<CheckFailure> ReadCheckName(std::string_view name);
 
 // Splits a script at lines that read GO (the batch separator of SQL Server's tools).
 std::vector<std::string> SplitScript(std::string_view script);
