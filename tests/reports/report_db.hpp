@@ -22,8 +22,9 @@ class ReportDb : public SampleDbTest {
   // instance named `page` with running number 1; returns the report's number.
   std::int16_t NewReport(const std::vector<Definition>& definitions, const Text& page = u"Page") {
     Exec(
-        u"INSERT INTO report (report_name, report_status, asp_file_name_new, context_user) "
-        u"VALUES ('Test report', 1, 'render.asp', 'tester')");
+        u"INSERT INTO report (report_name, report_file_name_old, report_file_name_new, "
+        u"report_status, asp_file_name_new, context_user) VALUES ('Test report', 'old.rpt', "
+        u"'new.rpt', 1, 'render.asp', 'tester')");
     const Text report = Last(u"report");
     int order = 1;
     for (const Definition& d : definitions)
