@@ -28,10 +28,9 @@ struct Database {
     db::CreateDatabase(path, false);
     cs = u"Driver=SQLite;Database=" + FromUtf8(path);
   }
-  ~Database() {
-    db::ClearPool();
-    Remove();
-  }
+  // The thread's pooled connections are dropped at the end of main: by the time static
+  // objects are destroyed, the main thread's pool is gone.
+  ~Database() { Remove(); }
   void Remove() {
     for (const char* s : {"", "-wal", "-shm"}) std::remove((path + s).c_str());
   }
@@ -231,4 +230,11 @@ BENCHMARK(BM_LoadReportSqlite3Prepared)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  vexlan256::db::ClearPool();
+  return 0;
+}
