@@ -1,5 +1,5 @@
-// The embedded engine keeps procedure definitions per connection: a procedure altered
-// through one connection is what every other connection of the process runs next.
+// The embedded engine keeps procedure definitions per connection: a procedure altered or
+// dropped through one connection is what every other connection of the process runs next.
 #include <gtest/gtest.h>
 
 #include "db/db_fixture.hpp"
@@ -26,6 +26,14 @@ TEST_F(ProcedureCache, AnAlteredProcedureIsRunByEveryConnection) {
   EXPECT_EQ(Answer(*a), u"two");
   b->Open(u"CREATE OR ALTER PROCEDURE usp_answer AS SELECT 'three'");
   EXPECT_EQ(Answer(*a), u"three");
+  EXPECT_EQ(Answer(*b), u"three");  // b's cache holds it again
+  a->Open(u"DROP PROCEDURE usp_answer");
+  try {
+    Answer(*b);
+    ADD_FAILURE() << "a dropped procedure ran";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number, 2812);
+  }
   a->Close();
   b->Close();
 }

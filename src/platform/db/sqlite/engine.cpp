@@ -173,6 +173,7 @@ struct Compiled {
   std::vector<std::vector<sqlite3_stmt*>> prepared;  // parallel to each statement's sql
   std::map<std::string, sqlite3_stmt*> expressions;  // by "SELECT ..." text
   sqlite3* db = nullptr;
+  bool changesProcedures = false;  // writes vx_procedures (DROP PROCEDURE)
   ~Compiled() {
     for (auto& v : prepared)
       for (sqlite3_stmt* s : v) sqlite3_finalize(s);
@@ -227,8 +228,10 @@ class SqliteConnection : public Connection {
     bool cacheable = true;
     for (auto& s : c->statements) {
       if (s.kind == Statement::Kind::CreateProcedure) cacheable = false;
-      for (auto& q : s.sql)
+      for (auto& q : s.sql) {
         if (q.rfind("CREATE", 0) == 0 || q.rfind("DROP", 0) == 0) cacheable = false;
+        if (q.find("vx_procedures") != std::string::npos) c->changesProcedures = true;
+      }
     }
     if (cacheable) {
       if (cache_.size() >= 256) cache_.clear();
@@ -421,6 +424,13 @@ class SqliteConnection : public Connection {
   }
 
   void Run(Compiled& c, Frame& frame) {
+    // Other connections drop their cached definitions, also when the batch fails.
+    struct Bump {
+      bool on;
+      ~Bump() {
+        if (on) ++procedureGeneration;
+      }
+    } bump{c.changesProcedures};
     std::size_t i = 0;
     while (i < c.statements.size() && !frame.returned) i = Exec(c, i, frame);
   }
