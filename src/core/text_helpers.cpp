@@ -207,41 +207,45 @@ Text HtmlEncode(TextView in) {
   if (first == end) return Text(in);
 
   // The result is built in a per-thread scratch buffer (uninitialised, and kept for
-  // the next call so that its pages stay mapped), at least one block's worst case ahead.
-  constexpr std::size_t kBlock = 32, kAhead = kBlock * 7 + 32;
+  // the next call so that its pages stay mapped), at least one block's worst case ahead:
+  // six units for each of its characters and one 64-unit copy.
+  constexpr std::size_t kBlock = 64, kRun = 32, kAhead = kBlock * 7 + 64;
   Scratch& scratch = ThreadScratch();
   scratch.Reserve(in.size() + in.size() / 4 + kAhead, 0);
   std::size_t w = static_cast<std::size_t>(first - p);
   std::memcpy(scratch.data.get(), p, w * sizeof(char16_t));
   p = first;
   const CharTable& table = kCharTable;
-  // Blocks of 32 code units while 64 remain, so that every fixed-size copy below reads
-  // inside the text: a plain block is copied whole; in a mixed one each run of plain
-  // characters is copied with one 64-byte move (its excess overwritten by what
-  // follows) and each other character comes from the table.
-  while (end - p >= 64) {
+  // Blocks of 64 code units while 128 remain, so that every fixed-size copy below reads
+  // inside the text: each run of plain characters is copied with one or two 64-byte
+  // moves (their excess overwritten by what follows), each other character comes from
+  // the table, and a plain block is one run.
+  while (end - p >= 2 * static_cast<std::ptrdiff_t>(kBlock)) {
     if (scratch.capacity - w < kAhead) scratch.Reserve(scratch.capacity * 2, w);
     char16_t* o = scratch.data.get() + w;
-    std::uint32_t mask = NotPlainMask32(p);
+    std::uint64_t mask = NotPlainMask32(p) | std::uint64_t{NotPlainMask32(p + 32)} << 32;
     std::size_t cur = 0;
     while (mask != 0) {
-      const std::size_t at = static_cast<std::size_t>(__builtin_ctz(mask));
-      std::memcpy(o, p + cur, kBlock * sizeof(char16_t));
+      const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(mask));
+      std::memcpy(o, p + cur, kRun * sizeof(char16_t));
+      if (at - cur > kRun) std::memcpy(o + kRun, p + cur + kRun, kRun * sizeof(char16_t));
       o += at - cur;
       const char16_t c = p[at];
       if (c < 256 && c != u'\u00C2') [[likely]] {
         std::memcpy(o, table.text[c], sizeof table.text[c]);
         o += table.length[c];
         cur = at + 1;
+        mask &= mask - 1;
       } else {
         const char16_t* q = p + at;
         o = WriteOther(q, end, o);
         cur = static_cast<std::size_t>(q - p);
+        mask = cur < kBlock ? mask & (~std::uint64_t{0} << cur) : 0;
       }
-      mask = cur < kBlock ? mask & (~std::uint32_t{0} << cur) : 0;
     }
     if (cur < kBlock) {
-      std::memcpy(o, p + cur, kBlock * sizeof(char16_t));
+      std::memcpy(o, p + cur, kRun * sizeof(char16_t));
+      std::memcpy(o + kRun, p + cur + kRun, kRun * sizeof(char16_t));
       o += kBlock - cur;
       cur = kBlock;
     }
@@ -249,7 +253,7 @@ Text HtmlEncode(TextView in) {
     w = static_cast<std::size_t>(o - scratch.data.get());
   }
   // The last few characters one by one.
-  if (scratch.capacity - w < 64 * 6 + 16) scratch.Reserve(w + 64 * 6 + 16, w);
+  if (scratch.capacity - w < 2 * kBlock * 6 + 16) scratch.Reserve(w + 2 * kBlock * 6 + 16, w);
   char16_t* o = scratch.data.get() + w;
   while (p < end) {
     const char16_t c = *p;
