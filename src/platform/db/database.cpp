@@ -208,8 +208,28 @@ struct KeyEqual {
 };
 
 struct Pool {
+  using Lists = std::unordered_map<Text, std::vector<PoolEntry>, KeyHash, KeyEqual>;
   bool on = true;
-  std::unordered_map<Text, std::vector<PoolEntry>, KeyHash, KeyEqual> idle;
+  Lists idle;
+  // The list last asked for: a thread mostly uses one connection string, which is then
+  // compared, not hashed. Map nodes stay put until the map is cleared (Clear drops it).
+  const Text* lastKey = nullptr;
+  std::vector<PoolEntry>* lastList = nullptr;
+
+  // The idle list of a connection string, made on first use.
+  std::vector<PoolEntry>& List(TextView key) {
+    if (lastKey && *lastKey == key) return *lastList;
+    auto it = idle.find(key);
+    if (it == idle.end()) it = idle.emplace(Text(key), std::vector<PoolEntry>{}).first;
+    lastKey = &it->first;
+    lastList = &it->second;
+    return it->second;
+  }
+  void Clear() {
+    lastKey = nullptr;
+    lastList = nullptr;
+    idle.clear();
+  }
 };
 
 Pool& ThreadPool() {
@@ -272,9 +292,7 @@ class PooledConnection : public Connection {
     try {
       entry_.connection->Close();  // resets the adapter's per-use state
       Pool& pool = ThreadPool();
-      auto it = pool.idle.find(TextView(entry_.key));
-      if (it == pool.idle.end()) it = pool.idle.emplace(entry_.key, std::vector<PoolEntry>{}).first;
-      auto& list = it->second;
+      auto& list = pool.List(entry_.key);
       if (pool.on && list.size() < kMaxIdlePerKey) list.push_back(std::move(entry_));
     } catch (...) {
     }
@@ -289,20 +307,20 @@ class PooledConnection : public Connection {
 void SetPooling(bool on) {
   Pool& pool = ThreadPool();
   pool.on = on;
-  if (!on) pool.idle.clear();
+  if (!on) pool.Clear();
 }
 
 bool Pooling() { return ThreadPool().on; }
 
-void ClearPool() { ThreadPool().idle.clear(); }
+void ClearPool() { ThreadPool().Clear(); }
 
 std::shared_ptr<Connection> Open(TextView connectionString) {
   Pool& pool = ThreadPool();
   if (pool.on) {
-    auto it = pool.idle.find(connectionString);
-    while (it != pool.idle.end() && !it->second.empty()) {
-      PoolEntry entry = std::move(it->second.back());
-      it->second.pop_back();
+    auto& list = pool.List(connectionString);
+    while (!list.empty()) {
+      PoolEntry entry = std::move(list.back());
+      list.pop_back();
       if (entry.embedded && !StillAtPath(entry)) continue;  // stale: open afresh below
       return std::make_shared<PooledConnection>(std::move(entry));
     }
