@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/db/internal.hpp"
@@ -98,17 +99,23 @@ enum class ColKind : std::uint8_t { Plain, Date, Bit, Small, Tiny, Decimal };
 
 ColKind KindOf(const char* decl) {
   if (!decl) return ColKind::Plain;
-  std::string d;
-  for (const char* p = decl; *p && *p != '('; ++p)
-    d += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  while (!d.empty() && d.back() == ' ') d.pop_back();
-  if (d == "datetime" || d == "smalldatetime" || d == "date" || d == "datetime2")
+  // The declared type's name before any "(", without trailing blanks, lowered; every
+  // name that matters is short, so a longer one is Plain.
+  std::size_t n = 0;
+  while (decl[n] && decl[n] != '(') ++n;
+  while (n > 0 && decl[n - 1] == ' ') --n;
+  char d[16];
+  if (n > sizeof d) return ColKind::Plain;
+  for (std::size_t i = 0; i < n; ++i)
+    d[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(decl[i])));
+  const std::string_view t(d, n);
+  if (t == "datetime" || t == "smalldatetime" || t == "date" || t == "datetime2")
     return ColKind::Date;
-  if (d == "bit") return ColKind::Bit;
-  if (d == "smallint") return ColKind::Small;
-  if (d == "tinyint") return ColKind::Tiny;
-  if (d == "decimal" || d == "numeric" || d == "money" || d == "smallmoney" || d == "float" ||
-      d == "real")
+  if (t == "bit") return ColKind::Bit;
+  if (t == "smallint") return ColKind::Small;
+  if (t == "tinyint") return ColKind::Tiny;
+  if (t == "decimal" || t == "numeric" || t == "money" || t == "smallmoney" || t == "float" ||
+      t == "real")
     return ColKind::Decimal;
   return ColKind::Plain;
 }
@@ -145,6 +152,12 @@ Variant ReadColumn(sqlite3_stmt* st, int i, ColKind kind) {
         if (raw && sqlite::IsStoredDate(raw, n))
           return Variant::Date(sqlite::StoredDateSerial(reinterpret_cast<const char*>(raw)));
       }
+      // ASCII text (most of it) is widened here; the rest is SQLite's to convert.
+      const unsigned char* raw = sqlite3_column_text(st, i);
+      const int n = sqlite3_column_bytes(st, i);
+      bool ascii = raw != nullptr && sqlite3_column_type(st, i) == SQLITE_TEXT;
+      for (int k = 0; ascii && k < n; ++k) ascii = raw[k] < 0x80;
+      if (ascii) return Variant(Text(raw, raw + n));
       const void* p = sqlite3_column_text16(st, i);
       const int bytes = sqlite3_column_bytes16(st, i);
       return Variant(Text(static_cast<const char16_t*>(p), static_cast<std::size_t>(bytes) / 2));
@@ -203,7 +216,8 @@ struct Frame {
   std::map<std::string, Variant> vars;  // "@name" in lower case
   bool returned = false;
   std::optional<std::int32_t> returnValue;
-  bool lastRowSet = false;  // procedures give their last row set, batches their first
+  bool lastRowSet = false;    // procedures give their last row set, batches their first
+  bool firstRowOnly = false;  // the caller reads one row of the batch's row set
   std::unique_ptr<BufferedRowSet> rows;
 };
 
@@ -217,6 +231,7 @@ class SqliteConnection : public Connection {
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
     Frame frame;
+    frame.firstRowOnly = cursor == Cursor::FirstRow;
     scope_.identity.reset();
     std::shared_ptr<Compiled> c = Compile(ToUtf8(sql));
     Run(*c, frame);
@@ -378,7 +393,10 @@ class SqliteConnection : public Connection {
       const void* n = sqlite3_column_name16(st, i);
       names.emplace_back(n ? static_cast<const char16_t*>(n) : u"");
     }
+    // Only the batch's first row set is kept: when its reader wants one row, one is read.
+    const bool oneRow = frame.firstRowOnly && !frame.lastRowSet && !frame.rows;
     for (;;) {
+      if (oneRow && !rows.empty()) break;
       const int rc = sqlite3_step(st);
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW)
