@@ -1,13 +1,15 @@
 // AmmendLocation on its two writing paths (update in place, replace) on the embedded
 // engine, against the same statements run as prepared sqlite3 statements on one
-// connection. Each benchmark also reports how many SQL statements one call runs
-// (counted on every connection the process opens) next to the count the member's
-// documented statement list gives.
+// connection, in one transaction (BEGIN ... COMMIT) per call as the member makes its
+// writes one unit. Each benchmark also reports how many SQL statements one call runs
+// (counted on every connection the process opens; transaction control is not counted)
+// next to the count the member's documented statement list gives.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <unistd.h>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,9 +27,21 @@ using namespace vexlan256;
 std::atomic<long> statements{0};
 
 // Statements the caller ran; the bodies of triggers (traced as "-- TRIGGER ...") are
-// part of the statement that fired them.
+// part of the statement that fired them, and BEGIN, COMMIT, ROLLBACK and savepoints
+// only frame the statements.
 int CountStatement(unsigned, void*, void*, void* sql) {
-  if (std::string_view(static_cast<const char*>(sql)).substr(0, 2) != "--") ++statements;
+  std::string_view text(static_cast<const char*>(sql));
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\r' || text.front() == '\n'))
+    text.remove_prefix(1);
+  if (text.substr(0, 2) == "--") return 0;
+  std::string word;
+  for (char c : text.substr(0, 10)) {
+    if (!std::isalpha(static_cast<unsigned char>(c))) break;
+    word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  for (const char* control : {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+    if (word == control) return 0;
+  ++statements;
   return 0;
 }
 int AttachCounter(sqlite3* db, const char**, const struct sqlite3_api_routines*) {
@@ -206,7 +220,7 @@ struct Prepared {
 struct Direct {
   sqlite3* db;
   Prepared setting, mainCount, row, country, editCheck, owner, updLocation, clearMain, updLink,
-      endLink, insLocation, identity, insLink, memberCheck;
+      endLink, insLocation, identity, insLink, memberCheck, begin, commit;
   explicit Direct(sqlite3* d)
       : db(d),
         setting(d, "SELECT setting FROM web_config WHERE global_config = ?"),
@@ -250,8 +264,9 @@ struct Direct {
                 "valid_from, main_location, edit_link, comments) VALUES (?, '', ?, ?, "
                 "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), 'Y', 1, NULL)"),
         memberCheck(
-            d,
-            "SELECT count(*) FROM member WHERE individual_ref = ? AND invoice_location IS NULL") {}
+            d, "SELECT count(*) FROM member WHERE individual_ref = ? AND invoice_location IS NULL"),
+        begin(d, "BEGIN IMMEDIATE"),
+        commit(d, "COMMIT") {}
 
   // What the member runs before it acts.
   void Read(std::int32_t ownerRef, std::int32_t link) {
@@ -265,6 +280,7 @@ struct Direct {
   }
   void Update(std::int32_t ownerRef, std::int32_t link, std::int32_t location,
               const char* postcode) {
+    begin.Run();
     Read(ownerRef, link);
     long long o = owner.Int(1, link).Run();
     updLocation.Str(1, "1 High St, York")
@@ -275,8 +291,10 @@ struct Direct {
         .Run();
     clearMain.Int(1, o).Run();
     updLink.Int(1, 5).Int(2, link).Run();
+    commit.Run();
   }
   void Replace(std::int32_t ownerRef, std::int32_t link, const char* postcode) {
+    begin.Run();
     Read(ownerRef, link);
     endLink.Int(1, link).Run();
     insLocation.Str(1, "1 High St, York").Str(2, "1 High St").Str(3, "York").Str(4, postcode).Run();
@@ -285,6 +303,7 @@ struct Direct {
     clearMain.Int(1, ownerRef).Run();
     insLink.Int(1, ownerRef).Int(2, 5).Int(3, loc).Run();
     memberCheck.Int(1, ownerRef).Run();
+    commit.Run();
   }
 };
 

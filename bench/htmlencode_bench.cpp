@@ -1,9 +1,12 @@
 // HtmlEncode on 1 MB of mixed text against a plain copy of the same text.
 #include <benchmark/benchmark.h>
 
+#include <mustache.hpp>
 #include <random>
+#include <string>
 
 #include "core/text_helpers.hpp"
+#include "vexlan256/text.hpp"
 
 namespace {
 
@@ -57,7 +60,16 @@ void BM_HtmlEncodePlain(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * 2));
 }
 
+// The HTML escape of kainjow mustache on the same text in UTF-8: what a page that
+// renders its forms with that engine would run instead.
+void BM_MustacheEscape(benchmark::State& state) {
+  const std::string text = vexlan256::ToUtf8(MixedText());
+  for (auto _ : state) benchmark::DoNotOptimize(kainjow::mustache::html_escape(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(BM_HtmlEncode);
+BENCHMARK(BM_MustacheEscape);
 BENCHMARK(BM_HtmlEncodePlain);
 BENCHMARK(BM_PlainCopy);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "vexlan256/variant.hpp"
 
@@ -19,13 +20,21 @@ class HostDictionary : public Object {
   virtual std::int32_t Count() const = 0;
   virtual bool Exists(const Text& key) const = 0;
   virtual Variant Item(const Text& key) const = 0;  // Empty for a missing key
+  // The value of a key that exists, into `value`; false (and `value` untouched) for a
+  // missing one. Asks Exists, then Item; a dictionary that can do both at once may.
+  virtual bool Lookup(const Text& key, Variant& value) const {
+    if (!Exists(key)) return false;
+    value = Item(key);
+    return true;
+  }
 };
 
 // The plain map of variants that serves as a host dictionary.
 class MapDictionary : public HostDictionary {
  public:
   MapDictionary() = default;
-  explicit MapDictionary(std::map<Text, Variant> entries) : entries_(std::move(entries)) {}
+  explicit MapDictionary(const std::map<Text, Variant>& entries)
+      : entries_(entries.begin(), entries.end()) {}
   void Add(Text key, Variant value) { entries_[std::move(key)] = std::move(value); }
   std::int32_t Count() const override { return static_cast<std::int32_t>(entries_.size()); }
   bool Exists(const Text& key) const override { return entries_.count(key) != 0; }
@@ -33,9 +42,15 @@ class MapDictionary : public HostDictionary {
     auto it = entries_.find(key);
     return it == entries_.end() ? Variant() : it->second;
   }
+  bool Lookup(const Text& key, Variant& value) const override {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return false;
+    value = it->second;
+    return true;
+  }
 
  private:
-  std::map<Text, Variant> entries_;
+  std::unordered_map<Text, Variant> entries_;  // hashed: the forms ask it for every caption
 };
 
 // One per thread, created empty on first use and never reset.

@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vexlan256::ciphers {
 
@@ -19,43 +24,54 @@ constexpr std::array<std::uint32_t, 64> kT = {
 
 inline std::uint32_t Rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
 
-inline std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return z ^ (x & (y ^ z));
-}
-inline std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-  return y ^ (z & (x ^ y));
-}
-inline std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
-inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
-
-#define VX_STEP(f, a, b, c, d, k, s, i) a = b + Rotl(a + f(b, c, d) + m[k] + kT[i], s)
+// Each step adds the message word and the constant first (they do not wait for the
+// previous step), then the round function, written so that what depends only on the
+// word computed two steps before is ready early: G as the sum of its two disjoint
+// halves, I with the complement of d.
+#define VX_STEP_F(a, b, c, d, k, s, i) \
+  a += m[k] + kT[i];                   \
+  a += d ^ (b & (c ^ d));              \
+  a = b + Rotl(a, s)
+#define VX_STEP_G(a, b, c, d, k, s, i) \
+  a += m[k] + kT[i];                   \
+  a += c & ~d;                         \
+  a += b & d;                          \
+  a = b + Rotl(a, s)
+#define VX_STEP_H(a, b, c, d, k, s, i) \
+  a += m[k] + kT[i];                   \
+  a += b ^ c ^ d;                      \
+  a = b + Rotl(a, s)
+#define VX_STEP_I(a, b, c, d, k, s, i) \
+  a += m[k] + kT[i];                   \
+  a += c ^ (b | ~d);                   \
+  a = b + Rotl(a, s)
 
 // One 64-byte block of 16 little-endian words, the RFC's four rounds step by step.
 [[gnu::always_inline]] inline void Compress(std::uint32_t state[4], const std::uint32_t m[16]) {
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
   for (int r = 0; r < 16; r += 4) {
-    VX_STEP(F, a, b, c, d, r + 0, 7, r + 0);
-    VX_STEP(F, d, a, b, c, r + 1, 12, r + 1);
-    VX_STEP(F, c, d, a, b, r + 2, 17, r + 2);
-    VX_STEP(F, b, c, d, a, r + 3, 22, r + 3);
+    VX_STEP_F(a, b, c, d, r + 0, 7, r + 0);
+    VX_STEP_F(d, a, b, c, r + 1, 12, r + 1);
+    VX_STEP_F(c, d, a, b, r + 2, 17, r + 2);
+    VX_STEP_F(b, c, d, a, r + 3, 22, r + 3);
   }
   for (int r = 0; r < 16; r += 4) {
-    VX_STEP(G, a, b, c, d, (5 * (16 + r) + 1) % 16, 5, 16 + r);
-    VX_STEP(G, d, a, b, c, (5 * (17 + r) + 1) % 16, 9, 17 + r);
-    VX_STEP(G, c, d, a, b, (5 * (18 + r) + 1) % 16, 14, 18 + r);
-    VX_STEP(G, b, c, d, a, (5 * (19 + r) + 1) % 16, 20, 19 + r);
+    VX_STEP_G(a, b, c, d, (5 * (16 + r) + 1) % 16, 5, 16 + r);
+    VX_STEP_G(d, a, b, c, (5 * (17 + r) + 1) % 16, 9, 17 + r);
+    VX_STEP_G(c, d, a, b, (5 * (18 + r) + 1) % 16, 14, 18 + r);
+    VX_STEP_G(b, c, d, a, (5 * (19 + r) + 1) % 16, 20, 19 + r);
   }
   for (int r = 0; r < 16; r += 4) {
-    VX_STEP(H, a, b, c, d, (3 * (32 + r) + 5) % 16, 4, 32 + r);
-    VX_STEP(H, d, a, b, c, (3 * (33 + r) + 5) % 16, 11, 33 + r);
-    VX_STEP(H, c, d, a, b, (3 * (34 + r) + 5) % 16, 16, 34 + r);
-    VX_STEP(H, b, c, d, a, (3 * (35 + r) + 5) % 16, 23, 35 + r);
+    VX_STEP_H(a, b, c, d, (3 * (32 + r) + 5) % 16, 4, 32 + r);
+    VX_STEP_H(d, a, b, c, (3 * (33 + r) + 5) % 16, 11, 33 + r);
+    VX_STEP_H(c, d, a, b, (3 * (34 + r) + 5) % 16, 16, 34 + r);
+    VX_STEP_H(b, c, d, a, (3 * (35 + r) + 5) % 16, 23, 35 + r);
   }
   for (int r = 0; r < 16; r += 4) {
-    VX_STEP(I, a, b, c, d, (7 * (48 + r)) % 16, 6, 48 + r);
-    VX_STEP(I, d, a, b, c, (7 * (49 + r)) % 16, 10, 49 + r);
-    VX_STEP(I, c, d, a, b, (7 * (50 + r)) % 16, 15, 50 + r);
-    VX_STEP(I, b, c, d, a, (7 * (51 + r)) % 16, 21, 51 + r);
+    VX_STEP_I(a, b, c, d, (7 * (48 + r)) % 16, 6, 48 + r);
+    VX_STEP_I(d, a, b, c, (7 * (49 + r)) % 16, 10, 49 + r);
+    VX_STEP_I(c, d, a, b, (7 * (50 + r)) % 16, 15, 50 + r);
+    VX_STEP_I(b, c, d, a, (7 * (51 + r)) % 16, 21, 51 + r);
   }
   state[0] += a;
   state[1] += b;
@@ -63,7 +79,10 @@ inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { retu
   state[3] += d;
 }
 
-#undef VX_STEP
+#undef VX_STEP_F
+#undef VX_STEP_G
+#undef VX_STEP_H
+#undef VX_STEP_I
 
 // Words of a block of bytes, and of 64 code units (their low bytes), lowest byte first.
 void Compress(std::uint32_t state[4], const unsigned char* block) {
@@ -76,10 +95,22 @@ void Compress(std::uint32_t state[4], const unsigned char* block) {
 
 void Compress(std::uint32_t state[4], const char16_t* units) {
   std::uint32_t m[16];
+#if defined(__SSE2__)
+  // The low bytes of sixteen units at a time: mask, then pack (the words come out in
+  // memory order, which on this little-endian machine is the lowest byte first).
+  const __m128i low = _mm_set1_epi16(0xFF);
+  for (int i = 0; i < 4; ++i) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 16 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 16 * i + 8));
+    const __m128i bytes = _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low));
+    std::memcpy(m + 4 * i, &bytes, sizeof bytes);
+  }
+#else
   for (int i = 0; i < 16; ++i)
     m[i] = std::uint32_t(units[4 * i] & 0xFF) | std::uint32_t(units[4 * i + 1] & 0xFF) << 8 |
            std::uint32_t(units[4 * i + 2] & 0xFF) << 16 |
            std::uint32_t(units[4 * i + 3] & 0xFF) << 24;
+#endif
   Compress(state, m);
 }
 

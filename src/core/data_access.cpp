@@ -116,7 +116,7 @@ struct Closing {
 bool FirstFieldText(TextView sql, const Text& connectionString, Text& out) {
   auto c = OpenThreadConnection(connectionString);
   Closing closing{c};
-  auto rows = c->Open(sql);
+  auto rows = c->Open(sql, db::Cursor::FirstRow);
   bool found = false;
   if (!rows->Eof()) {
     Variant v = rows->Field(0);

@@ -65,6 +65,19 @@ std::size_t AsciiRun(const char* p, const char* end) {
   return static_cast<std::size_t>(p - start);
 }
 
+// Code units below 0x80, one byte each.
+void NarrowAscii(const char16_t* p, std::size_t n, char* out) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= n; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(a, b));
+  }
+#endif
+  for (; k < n; ++k) out[k] = static_cast<char>(p[k]);
+}
+
 }  // namespace
 
 Text FromUtf8(std::string_view in) {
@@ -121,7 +134,7 @@ std::string ToUtf8(TextView in) {
     if (std::size_t run = AsciiRun(in.data() + i, in.data() + in.size())) {
       std::size_t w = out.size();
       out.resize(w + run);
-      for (std::size_t k = 0; k < run; ++k) out[w + k] = static_cast<char>(in[i + k]);
+      NarrowAscii(in.data() + i, run, out.data() + w);
       i += run;
       if (i == in.size()) break;
     }

@@ -12,8 +12,11 @@ bool IsNotFound(const Variant& v) { return v.type() == VarType::Boolean && !v.To
 // "true"/"false" in any letter case, or a number (0 false, anything else true).
 bool ToTruth(const Variant& v) {
   if (v.IsText()) {
-    if (EqualsNoCase(Trim(v.text()), u"true")) return true;
-    if (EqualsNoCase(Trim(v.text()), u"false")) return false;
+    TextView t = v.text();
+    while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == u' ') t.remove_suffix(1);
+    if (EqualsNoCase(t, u"true")) return true;
+    if (EqualsNoCase(t, u"false")) return false;
     double d;
     if (!ParseNumber(v.text(), d)) Raise(err::TypeMismatch);
     return d != 0;
@@ -23,12 +26,12 @@ bool ToTruth(const Variant& v) {
 
 }  // namespace
 
-Variant GetWebConfig(TextView name, std::int16_t kind) {
+Variant GetWebConfig(TextView name, std::int16_t kind) { return WebConfig(Text(name), kind); }
+
+Variant WebConfig(const Text& key, std::int16_t kind) {
   HostDictionary& dict = ThreadSettings::Current().WebConfig();
   Variant value;
-  const Text key(name);
-  if (dict.Count() > 0 && dict.Exists(key)) {
-    value = dict.Item(key);
+  if (dict.Count() > 0 && dict.Lookup(key, value)) {
     if (value.IsNull()) value = Variant(Text());
   } else {
     // The setting names are the library's own constants, placed into the text as they are.
@@ -54,38 +57,51 @@ Variant GetWebConfig(TextView name, std::int16_t kind) {
 }
 
 Variant GetWebText(TextView area, TextView label, TextView defaultText) {
+  return Variant(WebText(area, label, defaultText));
+}
+
+Text WebText(TextView area, TextView label, TextView defaultText) {
   ThreadSettings& ts = ThreadSettings::Current();
   bool admin = false;
-  if (GetWebConfig(u"globalShowLabel", 4).ToBoolean()) {
+  static const Text kShowLabel = u"globalShowLabel";
+  if (WebConfig(kShowLabel, 4).ToBoolean()) {
     if (!GetWebConfig(u"globalLabelsMyIPOnly", 4).ToBoolean())
       admin = true;
     else
       admin = Trim(ts.RemoteHostIP) == Trim(GetWebConfig(u"globalLablesIPAddress", 3).ToText());
   }
 
-  const Text quotedArea = SqlQuote(area);
-  const Text quotedLabel = SqlQuote(label);
   HostDictionary& dict = ts.ShowText();
-  const Text key = Text(area) + Text(label) + ToText(ts.TextID);
+  const Text id = ToText(ts.TextID);
+  Text key;
+  key.reserve(area.size() + label.size() + id.size());
+  key.append(area).append(label).append(id);
   Variant found;
-  if (dict.Count() > 0 && dict.Exists(key)) {
-    found = dict.Item(key);
+  if (dict.Count() > 0 && dict.Lookup(key, found)) {
     if (found.IsNull()) found = Variant(Text());
   } else {
-    found = LookupValue(u"SELECT web_text FROM web_text WHERE web_text_area = '" + quotedArea +
-                            u"' AND web_text_label = '" + quotedLabel + u"' AND text_id = " +
-                            ToText(ts.TextID),
-                        Text());
+    found =
+        LookupValue(u"SELECT web_text FROM web_text WHERE web_text_area = '" + SqlQuote(area) +
+                        u"' AND web_text_label = '" + SqlQuote(label) + u"' AND text_id = " + id,
+                    Text());
   }
   Text text;
-  if (found.IsText() && found.text() == u"[/BLANK]")
-    text.clear();
-  else if (IsNotFound(found) || found.ToTextOrEmpty().empty())
+  if (found.IsText()) {
+    const Text& stored = found.text();
+    if (stored == u"[/BLANK]")
+      text.clear();
+    else if (stored.empty())
+      text = Text(defaultText);
+    else
+      text = stored;
+  } else if (IsNotFound(found) || found.ToTextOrEmpty().empty())
     text = Text(defaultText);
   else
     text = found.ToText();
 
   if (admin) {
+    const Text quotedArea = SqlQuote(area);
+    const Text quotedLabel = SqlQuote(label);
     Variant stored = LookupValue(u"SELECT web_text_label FROM web_text WHERE web_text_area = '" +
                                      quotedArea + u"' AND web_text_label = '" + quotedLabel + u"'",
                                  Text());
@@ -103,7 +119,7 @@ Variant GetWebText(TextView area, TextView label, TextView defaultText) {
     text = ReplaceAll(text, u"[/VAR1]", u"<i>(var1)</i><u>[/VAR1]</u>");
     text = ReplaceAll(text, u"[/VAR2]", u"<i>(var2)</i><u>[/VAR2]</u>");
   }
-  return Variant(std::move(text));
+  return text;
 }
 
 }  // namespace vexlan256

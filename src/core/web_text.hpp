@@ -12,4 +12,9 @@ Variant GetWebConfig(TextView name, std::int16_t kind);
 // The text to show for `area`/`label`, or `defaultText` when the site has none.
 Variant GetWebText(TextView area, TextView label, TextView defaultText);
 
+// The same two as plain values, for callers that hold the setting's name as a Text
+// already or want the text itself.
+Variant WebConfig(const Text& name, std::int16_t kind);
+Text WebText(TextView area, TextView label, TextView defaultText);
+
 }  // namespace vexlan256

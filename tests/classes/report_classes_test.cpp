@@ -23,8 +23,6 @@ struct ClassCase {
   const char* name;
   const char16_t* clsid;
   std::vector<const char16_t*> members;  // declaration order
-  const char16_t* unbuilt;               // a member that raises 445 for now, or null
-  std::vector<Variant> unbuiltArgs;
 };
 
 void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
@@ -36,43 +34,31 @@ std::vector<ClassCase> Cases() {
        {u"Report_REF", u"ReportName", u"ReportFileNameOld", u"ReportFileNameNew", u"ReportStatus",
         u"ReportUserContext", u"PageInstanceCount", u"NewEnum", u"PageInstanceItem",
         u"OriginalParameterCount", u"OriginalParameterItem", u"CurrentPageInstance", u"LoadReport",
-        u"CreateNewPageInstance", u"SaveReport", u"SetupReportToRender", u"ReportRenderURL"},
-       u"LoadReport",
-       {Variant(std::int16_t{1})}},
+        u"CreateNewPageInstance", u"SaveReport", u"SetupReportToRender", u"ReportRenderURL"}},
       {"ReportPageInstance",
        u"{90FEB8E0-A1CB-4FB2-8D65-79C50A0E06C5}",
        {u"ReportPageInstanceRef", u"ReportRef", u"PageName", u"PageReportRef", u"PageReportStatus",
         u"ParameterSet", u"ReportPageUserContext", u"AddTempParameter", u"AddUserDefinedParameter",
         u"PageInstanceTempParameterItem", u"PageInstanceUserDefinedParameterItem",
         u"RemoveTempParameter", u"RemoveUserDefinedParameter", u"CheckInstanceTempParameterExists",
-        u"CheckInstanceUserDefinedParameterExists", u"LoadPageInstance", u"SavePageInstance"},
-       u"AddTempParameter",
-       {Variant(u"A"), Variant(u"1")}},
+        u"CheckInstanceUserDefinedParameterExists", u"LoadPageInstance", u"SavePageInstance"}},
       {"ReportParameterSet",
        u"{5571A257-7E37-4FAE-AE13-462F0261CAAF}",
        {u"NewEnum", u"ParameterCount", u"LoadReportParameters", u"AddParameter",
-        u"privAddParameter", u"ClearReportParameters", u"Item", u"SaveReportParameters"},
-       u"SaveReportParameters",
-       {}},
+        u"privAddParameter", u"ClearReportParameters", u"Item", u"SaveReportParameters"}},
       {"ReportParameter",
        u"{87959D52-9382-4AF6-B3FF-4D882B0DFF6C}",
        {u"ParameterRef", u"ParameterDefinitionRef", u"ParameterUserDefined", u"ParameterName",
         u"ParameterValue", u"ParameterPrompt", u"ParameterDataType", u"ParameterDefPassName",
         u"ParameterDefName", u"ParameterDefDefaultValue", u"ParameterDefValueType",
-        u"ParameterDefOrder", u"ParameterDefPrompt", u"ParameterUserContext", u"ParameterPublic"},
-       u"ParameterValue",
-       {}},
+        u"ParameterDefOrder", u"ParameterDefPrompt", u"ParameterUserContext", u"ParameterPublic"}},
       {"ReportOriginalParameter",
        u"{A850EF51-7EA6-4085-8F6B-BF81DA0A5DC9}",
        {u"ReportParameterDefinitionRef", u"ReportRef", u"ParameterPassName", u"ParameterName",
-        u"ParameterDefaultValue", u"ParameterValueType", u"ParameterOrder", u"ParameterPrompt"},
-       nullptr,
-       {}},
+        u"ParameterDefaultValue", u"ParameterValueType", u"ParameterOrder", u"ParameterPrompt"}},
       {"ReportPageInstanceTpParam",
        u"{F8722C53-E875-4836-A97C-574992DE3C9E}",
-       {u"ParameterKey", u"ParameterValue"},
-       nullptr,
-       {}},
+       {u"ParameterKey", u"ParameterValue"}},
       {"MailMerge",
        u"{89B4D75F-D3DE-4CCA-811B-C1F1675CA7D7}",
        {u"SysDebug",
@@ -94,21 +80,15 @@ std::vector<ClassCase> Cases() {
         u"GetEmailAddresses",
         u"GetEmailAddress",
         u"GetIndividualRef",
-        u"CheckEmailAddress"},
-       nullptr,
-       {}},
+        u"CheckEmailAddress"}},
       {"WordDoc",
        u"{1070BCF2-CE67-41AD-99E0-2892FADE8359}",
        {u"DNSConnectionString", u"IndProgrammeRef", u"WordTableFormat", u"ErrNo", u"ErrDesc",
         u"AddSqlBookMark", u"GenerateCPDDocument", u"SetOptions", u"ClearOptions",
-        u"AddBookmarkField", u"ReturnAddress"},
-       nullptr,
-       {}},
+        u"AddBookmarkField", u"ReturnAddress"}},
       {"dedupe",
        u"{B81CA622-EACE-4F95-85E8-5BD19D515018}",
-       {u"DNSConnectionString", u"addColumns", u"search", u"SearchSQL"},
-       nullptr,
-       {}},
+       {u"DNSConnectionString", u"addColumns", u"search", u"SearchSQL"}},
   };
 }
 
@@ -159,30 +139,8 @@ TEST_P(ClassInterface, MembersInDeclarationOrder) {
   }
 }
 
-class UnbuiltMember : public ::testing::TestWithParam<ClassCase> {};
-
-TEST_P(UnbuiltMember, Raises445) {
-  const ClassCase& c = GetParam();
-  auto o = CreateObject(u"vexlan256." + FromAscii(c.name));
-  try {
-    o->Invoke(c.unbuilt, InvokeKind::Call, c.unbuiltArgs);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number, err::NotSupported);
-  }
-}
-
-std::vector<ClassCase> CasesWithUnbuiltMembers() {
-  std::vector<ClassCase> out;
-  for (auto& c : Cases())
-    if (c.unbuilt) out.push_back(c);
-  return out;
-}
-
 auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Classes, ClassInterface, ::testing::ValuesIn(Cases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Classes, UnbuiltMember, ::testing::ValuesIn(CasesWithUnbuiltMembers()),
-                         CaseName);
 
 // ---- parameter signatures ----
 

@@ -33,6 +33,10 @@ TEST_F(DataAccess, LookupValueAndLookupText) {
       {u"SELECT count(*) FROM location WHERE location_ref = 999", false, u"0"},
       {u"SELECT town FROM location WHERE location_ref = 5", false, u"Ripon"},
       {u"SELECT count(*) FROM location", false, u"5"},
+      // Of many rows, the first; of a batch, its first row set.
+      {u"SELECT town FROM location ORDER BY location_ref DESC", false, u"Ripon"},
+      {u"SET NOCOUNT ON\r\nSELECT town FROM location WHERE location_ref = 5\r\nSELECT 'second'",
+       false, u"Ripon"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(ToUtf8(r.sql));
@@ -52,6 +56,16 @@ TEST_F(DataAccess, LookupValueAndLookupText) {
               Variant(std::int32_t{0}));
   EXPECT_TRUE(LookupValue(u"SELECT town FROM location WHERE town = 'x'") ==
               Variant(std::int32_t{0}));
+}
+
+TEST_F(DataAccess, LookupValueRunsTheWholeBatch) {
+  // Only the first row is read, yet the statements after the row set still run.
+  const Variant v = LookupValue(
+      u"SELECT town FROM location ORDER BY location_ref\r\nUPDATE location SET county = 'Later' "
+      u"WHERE location_ref = 1");
+  ASSERT_TRUE(v.IsText());
+  EXPECT_EQ(Scalar(u"SELECT county FROM location WHERE location_ref = 1").ToText(), u"Later");
+  EXPECT_EQ(v.text(), Scalar(u"SELECT town FROM location WHERE location_ref = 1").ToText());
 }
 
 TEST_F(DataAccess, InsertAndGetIdCatchesStatementFailuresOnly) {

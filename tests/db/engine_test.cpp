@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "db/db_fixture.hpp"
 #include "platform/db/internal.hpp"
@@ -226,7 +229,7 @@ TEST_F(Engine, StoredProceduresBindByNameAndReturnValues) {
       {u"ContextUser", db::ParamType::Text, db::ParamDirection::Input, Variant(u"o'neill")});
   insert.Execute();
   const std::int32_t id = insert.Value(u"returnid").ToLong();
-  EXPECT_EQ(id, 3);
+  EXPECT_EQ(id, Scalar(u"SELECT max(report_page_instance_ref) FROM report_page_instance").ToLong());
 
   db::Command get(c, u"usp_getReportPageInstanceFromRptPgInstanceRef");
   get.Append({u"@PageInstanceRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(id)});
@@ -330,6 +333,39 @@ TEST_F(Engine, PoolReturnsConnectionsThatBehaveFresh) {
   db::SetPooling(true);
   std::remove(db_.path().c_str());
   EXPECT_THROW(db::Open(db_.cs()), Error);
+}
+
+// A pooled connection serves the file its path names now: after writes to the same
+// file it is reused; after the file was removed or renamed away and a new one made at
+// the path, the new one is read.
+TEST_F(Engine, PoolFollowsTheFileAtThePath) {
+  const std::string path = db_.path();
+  auto markers = [&] {
+    auto c = db::Open(db_.cs());
+    Text n = Str(c->Open(u"SELECT count(*) FROM location WHERE town = 'Marker'")->Field(0));
+    c->Close();
+    return n;
+  };
+  auto files = [](const std::string& f) {
+    return std::vector<std::string>{f, f + "-wal", f + "-shm"};
+  };
+  Exec(u"INSERT INTO location (town) VALUES ('Marker')");
+  EXPECT_EQ(markers(), u"1");
+  Exec(u"INSERT INTO location (town) VALUES ('Marker')");  // the same file, written
+  EXPECT_EQ(markers(), u"2");
+
+  // Removed (the pooled connection still holds it open) and made again.
+  for (const auto& f : files(path)) std::remove(f.c_str());
+  db::CreateDatabase(path, false);
+  Exec(u"INSERT INTO location (town) VALUES ('Marker')");
+  EXPECT_EQ(markers(), u"1");
+
+  // Renamed away with its journal files, and a new one made at the path.
+  const auto from = files(path), to = files(path + ".moved");
+  for (std::size_t i = 0; i < from.size(); ++i) std::rename(from[i].c_str(), to[i].c_str());
+  db::CreateDatabase(path, false);
+  EXPECT_EQ(markers(), u"0");
+  for (const auto& f : to) std::remove(f.c_str());
 }
 
 TEST(Translator, SplitsScriptsAtGoAndStatementsAtKeywords) {

@@ -36,7 +36,7 @@ const PhoneKind kFax{
 };
 
 Text Caption(TextView label, TextView defaultText) {
-  return GetWebText(u"General", label, defaultText).ToTextOrEmpty();
+  return WebText(u"General", label, defaultText);
 }
 
 void RowHead(Text& out, TextView marker, TextView caption, TextView captionCell) {

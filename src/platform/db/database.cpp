@@ -1,8 +1,11 @@
 #include "platform/db/database.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <unordered_map>
+#include <utility>
 
 #include "platform/db/internal.hpp"
 
@@ -165,7 +168,27 @@ bool IsEmbedded(const ConnectionString& cs) {
 
 namespace {
 
+// A descriptor of the database file, held so that the file can be asked whether it was
+// touched with fstat, which is much cheaper than a stat of its path.
+struct FileHandle {
+  int fd = -1;
+  FileHandle() = default;
+  explicit FileHandle(int f) : fd(f) {}
+  FileHandle(FileHandle&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  FileHandle& operator=(FileHandle&& o) noexcept {
+    if (this != &o) {
+      if (fd >= 0) ::close(fd);
+      fd = std::exchange(o.fd, -1);
+    }
+    return *this;
+  }
+  ~FileHandle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 struct PoolEntry {
+  Text key;  // the connection string it was opened with
   std::unique_ptr<Connection> connection;
   // The database file as it was when the connection was opened: a pooled connection
   // to a file that was removed or replaced since is dropped, as a fresh open would fail.
@@ -173,11 +196,47 @@ struct PoolEntry {
   std::string path;
   ino_t inode = 0;
   dev_t device = 0;
+  // The file's status change time when its path last named it: removing, renaming or
+  // replacing the file changes it (or drops its link count to 0), so while it is
+  // unchanged the path cannot have been given to another file.
+  FileHandle file;
+  timespec changed{};
+};
+
+// Connection strings hashed and compared as views, so that asking the pool for one
+// copies nothing.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(TextView k) const noexcept { return std::hash<TextView>{}(k); }
+};
+struct KeyEqual {
+  using is_transparent = void;
+  bool operator()(TextView a, TextView b) const noexcept { return a == b; }
 };
 
 struct Pool {
+  using Lists = std::unordered_map<Text, std::vector<PoolEntry>, KeyHash, KeyEqual>;
   bool on = true;
-  std::unordered_map<Text, std::vector<PoolEntry>> idle;
+  Lists idle;
+  // The list last asked for: a thread mostly uses one connection string, which is then
+  // compared, not hashed. Map nodes stay put until the map is cleared (Clear drops it).
+  const Text* lastKey = nullptr;
+  std::vector<PoolEntry>* lastList = nullptr;
+
+  // The idle list of a connection string, made on first use.
+  std::vector<PoolEntry>& List(TextView key) {
+    if (lastKey && *lastKey == key) return *lastList;
+    auto it = idle.find(key);
+    if (it == idle.end()) it = idle.emplace(Text(key), std::vector<PoolEntry>{}).first;
+    lastKey = &it->first;
+    lastList = &it->second;
+    return it->second;
+  }
+  void Clear() {
+    lastKey = nullptr;
+    lastList = nullptr;
+    idle.clear();
+  }
 };
 
 Pool& ThreadPool() {
@@ -189,18 +248,37 @@ thread_local std::uint64_t statement_count = 0;
 
 constexpr std::size_t kMaxIdlePerKey = 8;
 
-bool FileIdentity(const std::string& path, ino_t& inode, dev_t& device) {
+bool FileIdentity(const std::string& path, ino_t& inode, dev_t& device,
+                  timespec* changed = nullptr) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   inode = st.st_ino;
   device = st.st_dev;
+  if (changed) *changed = st.st_ctim;
+  return true;
+}
+
+// Whether the pooled connection's file is still the one its path names. An untouched
+// file (same change time, still linked) is; otherwise (a write changes the time too)
+// the path is asked.
+bool StillAtPath(PoolEntry& e) {
+  struct stat st {};
+  if (e.file.fd >= 0 && ::fstat(e.file.fd, &st) == 0 && st.st_nlink > 0 &&
+      st.st_ctim.tv_sec == e.changed.tv_sec && st.st_ctim.tv_nsec == e.changed.tv_nsec)
+    return true;
+  ino_t inode;
+  dev_t device;
+  timespec changed{};
+  if (!FileIdentity(e.path, inode, device, &changed) || inode != e.inode || device != e.device)
+    return false;
+  e.changed = changed;
   return true;
 }
 
 // What callers hold: an adapter connection that goes back to the pool on Close.
 class PooledConnection : public Connection {
  public:
-  PooledConnection(Text key, PoolEntry entry) : key_(std::move(key)), entry_(std::move(entry)) {}
+  explicit PooledConnection(PoolEntry entry) : entry_(std::move(entry)) {}
   ~PooledConnection() override { Release(); }
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
@@ -229,14 +307,13 @@ class PooledConnection : public Connection {
     try {
       entry_.connection->Close();  // resets the adapter's per-use state
       Pool& pool = ThreadPool();
-      auto& list = pool.idle[key_];
+      auto& list = pool.List(entry_.key);
       if (pool.on && list.size() < kMaxIdlePerKey) list.push_back(std::move(entry_));
     } catch (...) {
     }
     entry_ = PoolEntry{};
   }
 
-  Text key_;
   PoolEntry entry_;
 };
 
@@ -245,33 +322,27 @@ class PooledConnection : public Connection {
 void SetPooling(bool on) {
   Pool& pool = ThreadPool();
   pool.on = on;
-  if (!on) pool.idle.clear();
+  if (!on) pool.Clear();
 }
 
 bool Pooling() { return ThreadPool().on; }
 
-void ClearPool() { ThreadPool().idle.clear(); }
+void ClearPool() { ThreadPool().Clear(); }
 
 std::uint64_t StatementCount() { return statement_count; }
 
 std::shared_ptr<Connection> Open(TextView connectionString) {
   Pool& pool = ThreadPool();
-  Text key(connectionString);
   if (pool.on) {
-    auto it = pool.idle.find(key);
-    while (it != pool.idle.end() && !it->second.empty()) {
-      PoolEntry entry = std::move(it->second.back());
-      it->second.pop_back();
-      if (entry.embedded) {
-        ino_t inode;
-        dev_t device;
-        if (!FileIdentity(entry.path, inode, device) || inode != entry.inode ||
-            device != entry.device)
-          continue;  // stale: open afresh below
-      }
-      return std::make_shared<PooledConnection>(std::move(key), std::move(entry));
+    auto& list = pool.List(connectionString);
+    while (!list.empty()) {
+      PoolEntry entry = std::move(list.back());
+      list.pop_back();
+      if (entry.embedded && !StillAtPath(entry)) continue;  // stale: open afresh below
+      return std::make_shared<PooledConnection>(std::move(entry));
     }
   }
+  Text key(connectionString);
   if (Trim(connectionString).empty())
     RaiseInterface(3709,
                    u"The connection cannot be used to perform this operation. The connection "
@@ -283,11 +354,20 @@ std::shared_ptr<Connection> Open(TextView connectionString) {
     entry.embedded = true;
     const Text* db = cs.Find(u"Database");
     entry.path = db ? ToUtf8(*db) : std::string();
-    FileIdentity(entry.path, entry.inode, entry.device);
+    entry.file = FileHandle(::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (entry.file.fd >= 0 && ::fstat(entry.file.fd, &st) == 0) {
+      entry.inode = st.st_ino;
+      entry.device = st.st_dev;
+      entry.changed = st.st_ctim;
+    } else {
+      FileIdentity(entry.path, entry.inode, entry.device, &entry.changed);
+    }
   } else {
     entry.connection = OpenOdbc(connectionString);
   }
-  return std::make_shared<PooledConnection>(std::move(key), std::move(entry));
+  entry.key = std::move(key);
+  return std::make_shared<PooledConnection>(std::move(entry));
 }
 
 }  // namespace vexlan256::db

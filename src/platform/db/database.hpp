@@ -27,7 +27,9 @@ class RowSet {
   virtual std::int32_t RowCount() const = 0;
 };
 
-enum class Cursor : std::uint8_t { ForwardOnly, Static };
+// FirstRow: forward-only, for a reader that takes only the first row (an adapter may
+// stop reading the row-returning statement after it; the other statements still run).
+enum class Cursor : std::uint8_t { ForwardOnly, Static, FirstRow };
 
 enum class ParamType : std::uint8_t { Integer, Text, Boolean };  // int32, varchar(255), bit
 enum class ParamDirection : std::uint8_t { Input, ReturnValue };

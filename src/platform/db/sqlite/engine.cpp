@@ -2,8 +2,11 @@
 // stored procedures kept in the database file.
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cctype>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/db/internal.hpp"
@@ -96,17 +99,23 @@ enum class ColKind : std::uint8_t { Plain, Date, Bit, Small, Tiny, Decimal };
 
 ColKind KindOf(const char* decl) {
   if (!decl) return ColKind::Plain;
-  std::string d;
-  for (const char* p = decl; *p && *p != '('; ++p)
-    d += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  while (!d.empty() && d.back() == ' ') d.pop_back();
-  if (d == "datetime" || d == "smalldatetime" || d == "date" || d == "datetime2")
+  // The declared type's name before any "(", without trailing blanks, lowered; every
+  // name that matters is short, so a longer one is Plain.
+  std::size_t n = 0;
+  while (decl[n] && decl[n] != '(') ++n;
+  while (n > 0 && decl[n - 1] == ' ') --n;
+  char d[16];
+  if (n > sizeof d) return ColKind::Plain;
+  for (std::size_t i = 0; i < n; ++i)
+    d[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(decl[i])));
+  const std::string_view t(d, n);
+  if (t == "datetime" || t == "smalldatetime" || t == "date" || t == "datetime2")
     return ColKind::Date;
-  if (d == "bit") return ColKind::Bit;
-  if (d == "smallint") return ColKind::Small;
-  if (d == "tinyint") return ColKind::Tiny;
-  if (d == "decimal" || d == "numeric" || d == "money" || d == "smallmoney" || d == "float" ||
-      d == "real")
+  if (t == "bit") return ColKind::Bit;
+  if (t == "smallint") return ColKind::Small;
+  if (t == "tinyint") return ColKind::Tiny;
+  if (t == "decimal" || t == "numeric" || t == "money" || t == "smallmoney" || t == "float" ||
+      t == "real")
     return ColKind::Decimal;
   return ColKind::Plain;
 }
@@ -143,6 +152,12 @@ Variant ReadColumn(sqlite3_stmt* st, int i, ColKind kind) {
         if (raw && sqlite::IsStoredDate(raw, n))
           return Variant::Date(sqlite::StoredDateSerial(reinterpret_cast<const char*>(raw)));
       }
+      // ASCII text (most of it) is widened here; the rest is SQLite's to convert.
+      const unsigned char* raw = sqlite3_column_text(st, i);
+      const int n = sqlite3_column_bytes(st, i);
+      bool ascii = raw != nullptr && sqlite3_column_type(st, i) == SQLITE_TEXT;
+      for (int k = 0; ascii && k < n; ++k) ascii = raw[k] < 0x80;
+      if (ascii) return Variant(Text(raw, raw + n));
       const void* p = sqlite3_column_text16(st, i);
       const int bytes = sqlite3_column_bytes16(st, i);
       return Variant(Text(static_cast<const char16_t*>(p), static_cast<std::size_t>(bytes) / 2));
@@ -189,6 +204,7 @@ struct Compiled {
   std::vector<std::vector<sqlite3_stmt*>> prepared;  // parallel to each statement's sql
   std::map<std::string, sqlite3_stmt*> expressions;  // by "SELECT ..." text
   sqlite3* db = nullptr;
+  bool changesProcedures = false;  // writes vx_procedures (DROP PROCEDURE)
   ~Compiled() {
     for (auto& v : prepared)
       for (sqlite3_stmt* s : v) sqlite3_finalize(s);
@@ -200,7 +216,8 @@ struct Frame {
   std::map<std::string, Variant> vars;  // "@name" in lower case
   bool returned = false;
   std::optional<std::int32_t> returnValue;
-  bool lastRowSet = false;  // procedures give their last row set, batches their first
+  bool lastRowSet = false;    // procedures give their last row set, batches their first
+  bool firstRowOnly = false;  // the caller reads one row of the batch's row set
   std::unique_ptr<BufferedRowSet> rows;
 };
 
@@ -214,6 +231,7 @@ class SqliteConnection : public Connection {
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
     Frame frame;
+    frame.firstRowOnly = cursor == Cursor::FirstRow;
     scope_.identity.reset();
     std::shared_ptr<Compiled> c = Compile(ToUtf8(sql));
     Run(*c, frame);
@@ -258,8 +276,10 @@ class SqliteConnection : public Connection {
     bool cacheable = true;
     for (auto& s : c->statements) {
       if (s.kind == Statement::Kind::CreateProcedure) cacheable = false;
-      for (auto& q : s.sql)
+      for (auto& q : s.sql) {
         if (q.rfind("CREATE", 0) == 0 || q.rfind("DROP", 0) == 0) cacheable = false;
+        if (q.find("vx_procedures") != std::string::npos) c->changesProcedures = true;
+      }
     }
     if (cacheable) {
       if (cache_.size() >= 256) cache_.clear();
@@ -373,7 +393,10 @@ class SqliteConnection : public Connection {
       const void* n = sqlite3_column_name16(st, i);
       names.emplace_back(n ? static_cast<const char16_t*>(n) : u"");
     }
+    // Only the batch's first row set is kept: when its reader wants one row, one is read.
+    const bool oneRow = frame.firstRowOnly && !frame.lastRowSet && !frame.rows;
     for (;;) {
+      if (oneRow && !rows.empty()) break;
       const int rc = sqlite3_step(st);
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW)
@@ -484,6 +507,13 @@ class SqliteConnection : public Connection {
   }
 
   void Run(Compiled& c, Frame& frame) {
+    // Other connections drop their cached definitions, also when the batch fails.
+    struct Bump {
+      bool on;
+      ~Bump() {
+        if (on) ++procedureGeneration;
+      }
+    } bump{c.changesProcedures};
     std::size_t i = 0;
     while (i < c.statements.size() && !frame.returned) i = Exec(c, i, frame);
   }
@@ -514,7 +544,37 @@ class SqliteConnection : public Connection {
     if (rc == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_CONSTRAINT)
       Fail(2714, "There is already an object named '" + s.procName + "' in the database.");
     if (rc != SQLITE_DONE) FailFromSqlite(db_, rc);
+    ++procedureGeneration;
   }
+
+  // Procedure definitions as read from vx_procedures, kept while the database file is
+  // unchanged (its data version moves on with every commit of any connection) and no
+  // procedure was created in this process since. Saves a lookup statement per call.
+  struct CachedProcedure {
+    std::string params, body;
+  };
+  static std::string ProcedureKey(const std::string& name) {
+    std::string key = name;
+    for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return key;
+  }
+  const CachedProcedure* FindCachedProcedure(const std::string& name) {
+    unsigned version = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+      procedures_.clear();
+    const std::uint64_t generation = procedureGeneration.load();
+    if (version != proceduresVersion_ || generation != proceduresGeneration_) {
+      procedures_.clear();
+      proceduresVersion_ = version;
+      proceduresGeneration_ = generation;
+    }
+    auto it = procedures_.find(ProcedureKey(name));
+    return it == procedures_.end() ? nullptr : &it->second;
+  }
+  static inline std::atomic<std::uint64_t> procedureGeneration{0};
+  std::unordered_map<std::string, CachedProcedure> procedures_;
+  unsigned proceduresVersion_ = 0;
+  std::uint64_t proceduresGeneration_ = 0;
 
   sqlite3* db_;
   sqlite::ScopeState scope_;
@@ -535,7 +595,10 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
     name = name.substr(1, name.size() - 2);
 
   std::string paramText, body;
-  {
+  if (const CachedProcedure* cached = FindCachedProcedure(name)) {
+    paramText = cached->params;
+    body = cached->body;
+  } else {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT params, body FROM vx_procedures WHERE name = ?1", -1, &st,
                            nullptr) != SQLITE_OK) {
@@ -551,6 +614,7 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW)
       Fail(engine_err::NoProcedure, "Could not find stored procedure '" + name + "'.");
+    procedures_[ProcedureKey(name)] = {paramText, body};
   }
   struct Declared {
     std::string name;
