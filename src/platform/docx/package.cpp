@@ -116,6 +116,13 @@ std::string FindRelationship(const pugi::xml_document& rels, const std::string& 
             FromUtf8(std::string(what) + " " + path + " (" + std::strerror(sysErrno) + ")"));
 }
 
+// A file name holding a NUL would name a different file to the system (the part before
+// the NUL): it is refused, as Word refuses it.
+void RequireFileName(const std::string& path) {
+  if (path.find('\0') != std::string::npos)
+    Raise(52, StandardDescription(52) + u": the name holds a NUL character");
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -407,6 +414,7 @@ std::unique_ptr<Document> Document::FromBytes(std::string bytes, const Limits& l
 }
 
 std::unique_ptr<Document> Document::Open(const std::string& path, const Limits& limits) {
+  RequireFileName(path);
   // Non-blocking, so a FIFO named as the template cannot hold the call.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -441,6 +449,7 @@ std::string Document::SaveToBytes() { return impl_->Save(); }
 
 void Document::SaveAs(const std::string& path) {
   if (path.empty()) Raise(75, u"Path/File access error: no file name");
+  RequireFileName(path);
   std::string bytes = impl_->Save();
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))

@@ -134,17 +134,23 @@ TEST(DocxOpen, RefusesAZipBomb) {
   EXPECT_NO_THROW(Document::FromBytes(bomb, Limits{.maxRatio = 1u << 20}));
 }
 
-// A missing template, a folder and a FIFO (which must not hold the call) are refused.
+// A missing template, a folder, a FIFO (which must not hold the call) and a name with a
+// NUL in it (which must not open the file named by the part before the NUL) are refused.
 TEST(DocxOpen, TemplatePathsThatAreNotFiles) {
   auto dir = std::filesystem::temp_directory_path() /
              ("vexlan256-docx-open-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string fifo = (dir / "pipe.dotx").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string real = (dir / "t.dotx").string();
+  testing::WriteFile(real, TemplateBytes(P("x")));
   struct Case {
     std::string path;
     int number;
-  } cases[] = {{"/nonexistent/folder/t.dotx", 53}, {dir.string(), 75}, {fifo, 75}};
+  } cases[] = {{"/nonexistent/folder/t.dotx", 53},
+               {dir.string(), 75},
+               {fifo, 75},
+               {real + std::string("\0.txt", 5), 52}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     try {
@@ -462,7 +468,11 @@ TEST_F(DocxSaveAs, FailuresLeaveNothingBehind) {
     std::string path;
     int number;
   } cases[] = {
-      {(dir_ / "missing" / "out.docx").string(), 76}, {(dir_ / "sub").string(), 75}, {"", 75}};
+      {(dir_ / "missing" / "out.docx").string(), 76},
+      {(dir_ / "sub").string(), 75},
+      {"", 75},
+      {(dir_ / "out.docx").string() + std::string("\0.txt", 5), 52},  // not out.docx
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     try {
