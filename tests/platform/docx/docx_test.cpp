@@ -366,6 +366,35 @@ TEST(DocxTables, FormatsGiveBordersShadingAndHeadingFont) {
   }
 }
 
+// A table made in a table cell (a statement bookmark inside a layout table) keeps
+// within the cell, as made and as fitted, instead of taking the page's width.
+TEST(DocxTables, TableInACellKeepsWithinTheCell) {
+  auto d = Make(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol "
+      "w:w=\"3000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"3000\" "
+      "w:type=\"dxa\"/></w:tcPr><w:p><w:bookmarkStart w:id=\"1\" "
+      "w:name=\"CPDStatement\"/><w:bookmarkEnd w:id=\"1\"/></w:p></w:tc></w:tr></w:tbl>" +
+      P("after"));
+  d->SelectBookmark(u"CPDStatement");
+  d->EndOf();
+  d->InsertAfter(u"1|A long description of a course that needs room to breathe on the page");
+  TableRef t = d->ConvertToTable(u"|");
+  auto innerWidth = [&] {
+    std::string xml = d->PartXml("word/document.xml");
+    std::size_t grid = xml.find("<w:tblGrid>", xml.find("<w:tblGrid>") + 1);
+    std::size_t end = xml.find("</w:tblGrid>", grid);
+    int sum = 0;
+    for (std::size_t at = xml.find("w:w=\"", grid); at < end; at = xml.find("w:w=\"", at + 1))
+      sum += std::stoi(xml.substr(at + 5));
+    return sum;
+  };
+  EXPECT_GT(innerWidth(), 0);
+  EXPECT_LE(innerWidth(), 3000);
+  d->AutoFitContent(t);
+  EXPECT_GT(innerWidth(), 1000);
+  EXPECT_LE(innerWidth(), 3000);
+}
+
 // Fitting gives a narrow column to short values and the room to the long ones, within
 // the page's text width.
 TEST(DocxTables, AutoFitFollowsTheContent) {
