@@ -151,6 +151,9 @@ void ParseXml(pugi::xml_document& doc, const std::string& data, const std::strin
     Malformed("part " + partName + " is not well-formed XML (" + r.description() + " at offset " +
               std::to_string(r.offset) + ")");
   if (!doc.document_element()) Malformed("part " + partName + " has no root element");
+  // The part is held (and written back) in UTF-8, whatever encoding it came in.
+  if (pugi::xml_node decl = doc.first_child(); decl.type() == pugi::node_declaration)
+    if (pugi::xml_attribute enc = decl.attribute("encoding")) enc.set_value("UTF-8");
   // Depth check without recursion, so later walks of the tree stay shallow.
   std::vector<std::pair<pugi::xml_node, int>> stack{{doc.document_element(), 1}};
   while (!stack.empty()) {

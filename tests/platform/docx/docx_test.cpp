@@ -177,6 +177,21 @@ TEST(DocxSave, TemplateBecomesADocument) {
   EXPECT_EQ(Body(*again), "Hello\n");
 }
 
+// A main part written in UTF-16 (allowed in a package) is saved in UTF-8, and its
+// declaration must then say UTF-8, or readers refuse the part.
+TEST(DocxSave, Utf16MainPartIsSavedAsUtf8) {
+  std::string xml = DocumentXml(P("Hello"));
+  xml.replace(xml.find("encoding=\"UTF-8\""), 16, "encoding=\"UTF-16\"");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : xml) utf16 += std::string{c, '\0'};
+  auto d = Document::FromBytes(StoredZip(With(TemplateEntries(""), "word/document.xml", utf16)));
+  auto again = Document::FromBytes(d->SaveToBytes());
+  std::string saved = again->PartXml("word/document.xml");
+  EXPECT_EQ(saved.find("UTF-16"), std::string::npos) << saved.substr(0, 80);
+  EXPECT_NE(saved.find("encoding=\"UTF-8\""), std::string::npos);
+  EXPECT_EQ(Body(*again), "Hello\n");
+}
+
 // --- Bookmarks ---------------------------------------------------------------------
 
 struct BookmarkCase {
