@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/db/internal.hpp"
+#include "platform/db/sql_log.hpp"
 #include "platform/db/sqlite/functions.hpp"
 #include "platform/db/sqlite/translator.hpp"
 
@@ -195,6 +196,7 @@ class SqliteConnection : public Connection {
   }
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    RecordSql(sql);
     Frame frame;
     scope_.identity.reset();
     std::shared_ptr<Compiled> c = Compile(ToUtf8(sql));
@@ -459,6 +461,7 @@ class SqliteConnection : public Connection {
 };
 
 std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<Parameter>& params) {
+  RecordCall(procedure);
   std::string name = ToUtf8(procedure);
   // Names may come as [dbo].[usp_x] or dbo.usp_x.
   for (const char* prefix : {"[dbo].", "dbo."})
