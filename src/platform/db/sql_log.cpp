@@ -46,7 +46,14 @@ void Append(const char* key, TextView text) {
 
 }  // namespace
 
-void RecordSql(TextView sql) { Append("sql", sql); }
+static thread_local std::function<void(TextView)> tObserver;
+
+void RecordSql(TextView sql) {
+  if (tObserver) tObserver(sql);
+  Append("sql", sql);
+}
+
+void ObserveSql(std::function<void(TextView)> observer) { tObserver = std::move(observer); }
 void RecordCall(TextView procedure) { Append("call", procedure); }
 
 }  // namespace vexlan256::db
