@@ -108,6 +108,10 @@ std::vector<MemberCase> Members() {
       {"InsertTelephoneNumber",
        {{u"TeleType", L(1)}, {u"individualRef", L(1)}, {u"Number", Variant(u"5551234")}},
        {"telephone"}},
+      // A read: the type list and lookup type are matched, nothing is written.
+      {"BuildEmail",
+       {{u"sfEmail", Variant(u"a@b.c")}, {u"sfContainsLookupType", Variant(u"EmailType")}},
+       {}},
       {"AmmendLocation",
        {{u"sfEntityType", Variant(u"INDIVIDUAL")},
         {u"sfEntLocRef", L(1)},
