@@ -1,0 +1,94 @@
+// A writer killed with SIGKILL at a random moment leaves the old file or the new one,
+// never a partial one: a child process writes over and over, the parent kills it after
+// a random delay and reads what is there.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+
+#include "platform/ini/atomic_file.hpp"
+#include "vexlan256/object.hpp"
+
+namespace vexlan256 {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int rounds = 0;
+  int killedMidway = 0;  // rounds in which the child was still writing when killed
+  std::set<std::string> seen;
+};
+
+// Runs `rounds` rounds: `write(i)` in a child, i = 0, 1, 2, ..., until it is killed
+// after a random delay of up to `maxDelayMicros`. After each round the file at `path`
+// must be byte for byte one of `states`. Works for any writer that replaces a file.
+Outcome KillDuringWrites(const std::string& path, const std::set<std::string>& states,
+                         const std::function<void(int)>& write, int rounds, int maxDelayMicros) {
+  Outcome out;
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<int> delay(0, maxDelayMicros);
+  for (int r = 0; r < rounds; ++r) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (int i = 0;; ++i) write(i);
+    }
+    usleep(static_cast<useconds_t>(delay(rng)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ++out.rounds;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++out.killedMidway;
+    const std::string now = platform::ReadWholeFile(path).value_or("<missing>");
+    EXPECT_TRUE(states.count(now)) << "round " << r << ": a file of " << now.size()
+                                   << " bytes that is neither the old nor a new one";
+    out.seen.insert(now);
+  }
+  return out;
+}
+
+TEST(CrashSafety, KilledProfileWritesLeaveTheOldOrTheNewFile) {
+  char tmpl[] = "/tmp/vexlan256-crash-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const Text path = FromUtf8(dir + "/prefs.ini");
+  // Large values, so that a write takes long enough to be interrupted in the middle.
+  const Text a(200'000, u'a'), b(200'000, u'b');
+  auto save = [&](const Text& value) {
+    auto prefs = CreateObject(u"vexlan256.InIPrefs");
+    prefs->Invoke(u"ProfileSaveItem", InvokeKind::Call,
+                  {Variant(u"Main"), Variant(u"Big"), Variant(value), Variant(path)});
+  };
+  save(u"old");
+  auto prefs = CreateObject(u"vexlan256.InIPrefs");
+  prefs->Invoke(u"ProfileSaveItem", InvokeKind::Call,
+                {Variant(u"Other"), Variant(u"Kept"), Variant(u"yes"), Variant(path)});
+  const std::string file = ToUtf8(path);
+  const std::string old = *platform::ReadWholeFile(file);
+  // The two new files, made the same way on a copy.
+  fs::copy_file(file, file + ".copy");
+  std::set<std::string> states{old};
+  for (const Text* v : {&a, &b}) {
+    fs::copy_file(file + ".copy", file, fs::copy_options::overwrite_existing);
+    save(*v);
+    states.insert(*platform::ReadWholeFile(file));
+  }
+  fs::copy_file(file + ".copy", file, fs::copy_options::overwrite_existing);
+  ASSERT_EQ(states.size(), 3u);
+
+  Outcome o = KillDuringWrites(
+      file, states, [&](int i) { save(i % 2 ? a : b); }, 40, 30'000);
+  EXPECT_EQ(o.killedMidway, o.rounds);
+  // The rounds did reach the writes: some ended on a new file.
+  EXPECT_GT(o.seen.size(), 1u);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vexlan256
