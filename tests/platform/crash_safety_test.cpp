@@ -22,29 +22,48 @@ namespace fs = std::filesystem;
 
 struct Outcome {
   int rounds = 0;
-  int killedMidway = 0;  // rounds in which the child was still writing when killed
+  int killedMidway = 0;  // rounds in which the child had written and was killed
   std::set<std::string> seen;
 };
 
-// Runs `rounds` rounds: `write(i)` in a child, i = 0, 1, 2, ..., until it is killed
-// after a random delay of up to `maxDelayMicros`. After each round the file at `path`
-// must be byte for byte one of `states`. Works for any writer that replaces a file.
+// Runs `rounds` rounds: `write(i)` in a child, i = 0, 1, 2, ..., killed at a random
+// moment of up to `maxDelayMicros` after its first write has landed (so that the kill
+// falls among the writes, whatever the machine's load). After each round the file at
+// `path` must be byte for byte one of `states`. Works for any writer that replaces a
+// file.
 Outcome KillDuringWrites(const std::string& path, const std::set<std::string>& states,
                          const std::function<void(int)>& write, int rounds, int maxDelayMicros) {
   Outcome out;
   std::mt19937 rng(12345);
   std::uniform_int_distribution<int> delay(0, maxDelayMicros);
   for (int r = 0; r < rounds; ++r) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+      ADD_FAILURE() << "pipe";
+      return out;
+    }
     pid_t pid = fork();
     if (pid == 0) {
-      for (int i = 0;; ++i) write(i);
+      ::close(ready[0]);
+      for (int i = 0;; ++i) {
+        write(i);
+        if (i == 0) {
+          ssize_t w = ::write(ready[1], "w", 1);
+          (void)w;
+          ::close(ready[1]);
+        }
+      }
     }
+    ::close(ready[1]);
+    char c;
+    ssize_t got = ::read(ready[0], &c, 1);
+    ::close(ready[0]);
     usleep(static_cast<useconds_t>(delay(rng)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     ++out.rounds;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++out.killedMidway;
+    if (got == 1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++out.killedMidway;
     const std::string now = platform::ReadWholeFile(path).value_or("<missing>");
     EXPECT_TRUE(states.count(now)) << "round " << r << ": a file of " << now.size()
                                    << " bytes that is neither the old nor a new one";
@@ -85,8 +104,8 @@ TEST(CrashSafety, KilledProfileWritesLeaveTheOldOrTheNewFile) {
   Outcome o = KillDuringWrites(
       file, states, [&](int i) { save(i % 2 ? a : b); }, 40, 30'000);
   EXPECT_EQ(o.killedMidway, o.rounds);
-  // The rounds did reach the writes: some ended on a new file.
-  EXPECT_GT(o.seen.size(), 1u);
+  // The kills fell among the writes: the rounds ended on new files.
+  EXPECT_FALSE(o.seen.count(old));
   fs::remove_all(dir);
 }
 
