@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -58,20 +58,51 @@ std::set<std::string> Dump(const std::string& path) {
   return lines;
 }
 
+bool Word(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The name that follows `prefix` at the start of `line` (quotes skipped), or "".
+std::string NameAfter(const std::string& line, const std::string& prefix) {
+  if (line.compare(0, prefix.size(), prefix) != 0) return {};
+  std::size_t i = prefix.size();
+  if (i < line.size() && (line[i] == '"' || line[i] == '\'')) ++i;
+  std::size_t j = i;
+  while (j < line.size() && Word(line[j])) ++j;
+  return line.substr(i, j - i);
+}
+
 // The table a dumped row belongs to (an identity counter counts as its table's).
 std::string Table(const std::string& dumpLine) {
-  std::smatch m;
-  static const std::regex sequence(R"re(^INSERT INTO "?sqlite_sequence"? VALUES\('(\w+)')re");
-  if (std::regex_search(dumpLine, m, sequence)) return m[1].str();
-  static const std::regex insert(R"re(^INSERT INTO "?(\w+)"?)re");
-  return std::regex_search(dumpLine, m, insert) ? m[1].str() : dumpLine.substr(0, 40);
+  if (NameAfter(dumpLine, "INSERT INTO ") == "sqlite_sequence")
+    return NameAfter(dumpLine, "INSERT INTO sqlite_sequence VALUES(");
+  std::string t = NameAfter(dumpLine, "INSERT INTO ");
+  return t.empty() ? dumpLine.substr(0, 40) : t;
 }
 
 // A statement with its literals and numbers blanked: what must not change.
 std::string Shape(const std::string& sql) {
-  static const std::regex literal("N?'(?:[^']|'')*'");
-  static const std::regex number(R"(\b\d+\b)");
-  return std::regex_replace(std::regex_replace(sql, literal, "'?'"), number, "#");
+  std::string out;
+  for (std::size_t i = 0; i < sql.size();) {
+    if (sql[i] == '\'') {
+      std::size_t j = i + 1;
+      while (j < sql.size()) {
+        if (sql[j] == '\'' && j + 1 < sql.size() && sql[j + 1] == '\'')
+          j += 2;
+        else if (sql[j] == '\'')
+          break;
+        else
+          ++j;
+      }
+      if (!out.empty() && out.back() == 'N') out.pop_back();
+      out += "'?'";
+      i = j + 1;
+    } else if (std::isdigit(static_cast<unsigned char>(sql[i])) && (i == 0 || !Word(sql[i - 1]))) {
+      while (i < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i]))) ++i;
+      out += '#';
+    } else {
+      out += sql[i++];
+    }
+  }
+  return out;
 }
 
 Text Quoted(TextView v) {
