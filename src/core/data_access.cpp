@@ -1,5 +1,8 @@
 #include "core/data_access.hpp"
 
+#include <utility>
+#include <vector>
+
 #include "platform/db/database.hpp"
 #include "vexlan256/settings.hpp"
 
@@ -7,9 +10,97 @@ namespace vexlan256 {
 
 namespace {
 
+// The thread's open unit of work: how deep units are nested, and the connection of
+// each connection string it has used, its transaction begun.
+struct OpenUnit {
+  int depth = 0;
+  std::vector<std::pair<Text, std::shared_ptr<db::Connection>>> connections;
+};
+
+OpenUnit& ThreadUnit() {
+  thread_local OpenUnit unit;
+  return unit;
+}
+
+// The unit's connection for a connection string, opened and begun on first use.
+std::shared_ptr<db::Connection> UnitConnection(const Text& connectionString) {
+  OpenUnit& unit = ThreadUnit();
+  for (auto& [key, c] : unit.connections)
+    if (key == connectionString) return c;
+  std::shared_ptr<db::Connection> c = db::Open(connectionString);
+  try {
+    c->Begin();
+  } catch (const Error&) {
+    c->Close();
+    throw;
+  }
+  unit.connections.emplace_back(connectionString, std::move(c));
+  return unit.connections.back().second;
+}
+
+// Ends the unit's transactions: commits them in the order they were begun, or rolls
+// back every one not yet committed (all of them when `commit` is false, or after a
+// commit failed, whose failure is then raised). The connections go back to the pool.
+void EndUnit(bool commit) {
+  auto connections = std::move(ThreadUnit().connections);
+  ThreadUnit().connections.clear();
+  std::size_t committed = 0;
+  std::optional<Error> failure;
+  if (commit) {
+    try {
+      for (; committed < connections.size(); ++committed) connections[committed].second->Commit();
+    } catch (const Error& e) {
+      failure = e;
+    }
+  }
+  for (std::size_t i = committed; i < connections.size(); ++i) {
+    try {
+      connections[i].second->Rollback();
+    } catch (const Error&) {
+      // Closing rolls back what is still open.
+    }
+  }
+  for (auto& [key, c] : connections) c->Close();
+  if (failure) throw *failure;
+}
+
+// What a caller outside the data layer holds inside a unit: the unit's connection,
+// which stays open for the unit when the caller closes it.
+class KeptConnection : public db::Connection {
+ public:
+  explicit KeptConnection(std::shared_ptr<db::Connection> c) : c_(std::move(c)) {}
+  std::unique_ptr<db::RowSet> Open(TextView sql, db::Cursor cursor) override {
+    return Live().Open(sql, cursor);
+  }
+  std::unique_ptr<db::RowSet> Call(TextView procedure,
+                                   std::vector<db::Parameter>& params) override {
+    return Live().Call(procedure, params);
+  }
+  void Close() override { c_.reset(); }
+  bool IsOpen() const override { return c_ != nullptr; }
+  // The unit owns the transaction.
+  void Begin() override { Refuse(); }
+  void Commit() override { Refuse(); }
+  void Rollback() override { Refuse(); }
+
+ private:
+  db::Connection& Live() {
+    if (!c_) Raise(3704, u"Operation is not allowed when the object is closed.");
+    return *c_;
+  }
+  [[noreturn]] static void Refuse() {
+    Raise(err::NotSupported, u"The transaction of this connection belongs to its unit of work");
+  }
+  std::shared_ptr<db::Connection> c_;
+};
+
+// The connection a call runs on: inside a unit the unit's own (which stays open when
+// the call closes it), else a pooled one.
 std::shared_ptr<db::Connection> OpenThreadConnection(const Text& connectionString) {
   ApplyConnectionString(connectionString);
-  return db::Open(ThreadSettings::Current().ConnectionString);
+  const Text& cs = ThreadSettings::Current().ConnectionString;
+  if (ThreadUnit().depth > 0) return std::make_shared<KeptConnection>(UnitConnection(cs));
+  return db::Open(cs);
 }
 
 // Closes the connection on every way out, as the callers' error handling expects.
@@ -59,7 +150,14 @@ Variant LookupText(TextView sql, const Text& connectionString) {
 }
 
 Variant InsertAndGetId(TextView sql, const Text& connectionString) {
-  // A failure to connect unwinds; everything after it is caught and reads as false.
+  std::optional<Error> failure;
+  return InsertAndGetId(sql, connectionString, failure);
+}
+
+Variant InsertAndGetId(TextView sql, const Text& connectionString, std::optional<Error>& failure) {
+  // A failure to connect unwinds, and so does a text the database cannot take; what
+  // the statement does after that is caught and reads as false.
+  db::CheckSqlText(sql);
   auto c = OpenThreadConnection(connectionString);
   Closing closing{c};
   try {
@@ -70,11 +168,42 @@ Variant InsertAndGetId(TextView sql, const Text& connectionString) {
     Variant id = rows->Field(u"IDENT");
     rows->Close();
     return id;
-  } catch (const Error&) {
+  } catch (const Error& e) {
+    failure = e;
     return Variant(false);
   }
 }
 
+std::shared_ptr<db::Connection> OpenConnection(const Text& connectionString) {
+  return OpenThreadConnection(connectionString);
+}
+
 Text GetConnectionString() { return ThreadSettings::Current().ConnectionString; }
+
+// Units of work --------------------------------------------------------------------------
+
+UnitOfWork::UnitOfWork() : joined_(ThreadUnit().depth > 0) { ++ThreadUnit().depth; }
+
+UnitOfWork::~UnitOfWork() {
+  --ThreadUnit().depth;
+  if (joined_ || done_) return;
+  try {
+    EndUnit(false);
+  } catch (const Error&) {
+  }
+}
+
+void UnitOfWork::Commit() {
+  if (joined_ || done_) return;
+  done_ = true;
+  EndUnit(true);
+}
+
+void UnitOfWork::Cancel(const Error& failure) {
+  if (joined_) throw failure;
+  EndUnit(false);
+}
+
+bool InUnitOfWork() { return ThreadUnit().depth > 0; }
 
 }  // namespace vexlan256

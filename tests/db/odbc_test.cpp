@@ -5,7 +5,9 @@
 
 #include <cstdio>
 
+#include "core/data_access.hpp"
 #include "platform/db/internal.hpp"
+#include "vexlan256/settings.hpp"
 
 namespace vexlan256::db {
 namespace {
@@ -75,6 +77,41 @@ TEST_F(Odbc, ErrorsCarryTheDriversNumberAndSource) {
   EXPECT_THROW(c->Call(u"usp_x", ps), Error);
   c->Close();
   EXPECT_THROW(Open(u"Driver=NoSuchDriver;Database=x"), Error);
+}
+
+// Transactions through the driver: rolled back, committed, and rolled back when the
+// connection goes back to the pool still in one; then a unit of work over ODBC.
+TEST_F(Odbc, TransactionsEndAsAsked) {
+  auto names = [&] {
+    auto c = Open(cs_);
+    auto rows = c->Open(u"SELECT name FROM person WHERE id > 2 ORDER BY id");
+    std::string out;
+    for (; !rows->Eof(); rows->MoveNext()) out += ToUtf8(rows->Field(0).ToText()) + " ";
+    c->Close();
+    return out;
+  };
+  auto c = Open(cs_);
+  c->Begin();
+  c->Open(u"INSERT INTO person (id, name) VALUES (3, 'Rolled')");
+  c->Rollback();
+  c->Begin();
+  c->Open(u"INSERT INTO person (id, name) VALUES (4, 'Kept')");
+  c->Commit();
+  c->Open(u"INSERT INTO person (id, name) VALUES (5, 'Autocommit')");  // autocommit again
+  c->Begin();
+  c->Open(u"INSERT INTO person (id, name) VALUES (6, 'Closed')");
+  c->Close();
+  EXPECT_EQ(names(), "Kept Autocommit ");
+
+  ThreadSettings::Current().ConnectionString = cs_;
+  EXPECT_THROW(AsOneUnit([] {
+                 ExecuteSql(u"INSERT INTO person (id, name) VALUES (7, 'Unit')");
+                 ExecuteSql(u"INSERT INTO person (id, name) VALUES (7, 'Twice')");
+               }),
+               Error);
+  AsOneUnit([] { ExecuteSql(u"INSERT INTO person (id, name) VALUES (8, 'Unit')"); });
+  EXPECT_EQ(names(), "Kept Autocommit Unit ");
+  ThreadSettings::Current().ConnectionString.clear();
 }
 
 TEST(OdbcStrings, OleDbAndWindowsDriverNamesMapToOdbcKeys) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <set>
 
 #include "utilities/codes.hpp"
@@ -11,6 +13,7 @@
 #include "utilities/scoped_env.hpp"
 #include "vexlan256/codes.hpp"
 #include "vexlan256/helper.hpp"
+#include "vexlan256/iniprefs.hpp"
 #include "vexlan256/ordernumber.hpp"
 #include "vexlan256/regex.hpp"
 
@@ -195,6 +198,40 @@ TEST(QuoteConversion, ReplaceAllWithoutRescan) {
   auto r = obj->Invoke(u"returnSQLFriendlyString", InvokeKind::Call, {Variant(Text(u"a'b"))});
   EXPECT_EQ(r.value.ToText(), u"a''b");
   EXPECT_TRUE(r.byref.empty());  // by value
+}
+
+}  // namespace
+}  // namespace vexlan256
+
+namespace vexlan256 {
+namespace {
+
+// A file name holding a NUL would be cut there by the file system: every member refuses
+// it with error 52, and no file of the shorter name is made.
+TEST(InIPrefsTest, FileNameHoldingNulIsRefused) {
+  char tmpl[] = "/tmp/vexlan256-ini-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  Text file = FromUtf8(dir + "/target.txt") + u'\0' + u".ini";
+  Text section = u"S", key = u"K", value = u"V";
+  InIPrefs p;
+  const std::function<void()> calls[] = {
+      [&] { p.ProfileSaveItem(section, key, value, file); },
+      [&] { p.ProfileGetItem(section, key, value, file); },
+      [&] { p.ProfileDeleteItem(section, key, file); },
+      [&] { p.ProfileDeleteSection(section, file); },
+  };
+  for (const auto& call : calls) {
+    try {
+      call();
+      ADD_FAILURE() << "no failure";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number, 52);
+      EXPECT_EQ(e.description, u"Bad file name or number");
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

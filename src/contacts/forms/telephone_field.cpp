@@ -25,7 +25,8 @@ std::vector<Text> Split(TextView s, char16_t sep) {
 
 Variant BuildTelephone(FormObject& self, BuildTelephoneArgs& a) {
   ApplyConnectionString(a.connectionString);
-  const Text& d = a.HTMLNameDifferentiator;
+  // Appended to ids and names: encoded so that it cannot leave the attribute.
+  const Text d = HtmlEncode(a.HTMLNameDifferentiator);
 
   Text typeCode;
   std::vector<Text> parts;  // dialling code, number, extension, main flag

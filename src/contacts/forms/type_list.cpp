@@ -56,8 +56,8 @@ Variant AddressDropDownList(FormObject& self, AddressDropDownListArgs& a) {
                 u"The list of lookup references is not a list of whole numbers");
         LookupRows rows(sql);
         if (!rows->Eof()) {
-          Put(built, u"<select class=\"AnswerText\" id=\"", a.SelectID, u"\" name=\"", a.SelectID,
-              u"\">", kCrlf);
+          const Text id = HtmlEncode(a.SelectID);
+          Put(built, u"<select class=\"AnswerText\" id=\"", id, u"\" name=\"", id, u"\">", kCrlf);
           started = true;
         }
         for (; !rows->Eof(); rows->MoveNext()) {

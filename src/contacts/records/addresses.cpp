@@ -47,7 +47,11 @@ std::int32_t InsertAddress(const OwnerKind& k, std::int32_t owner, AddressFields
                            const Text& connectionString, Trace& trace) {
   std::int32_t result = 0;
   int step = 1;
+  // Called inside another member's unit (AmmendLocation), a failure belongs to that
+  // member: its trap reports it and its whole unit is undone.
+  const bool trapped = k.trapsInsert && !InUnitOfWork();
   auto body = [&] {
+    UnitOfWork unit;
     ApplyConnectionString(connectionString);
     if (f.Display.empty())
       f.Display = names::DisplayAddressNameTrapped(f.Address1, f.Town, f.County, trace.lastError);
@@ -62,10 +66,17 @@ std::int32_t InsertAddress(const OwnerKind& k, std::int32_t owner, AddressFields
            NumberOrNull(f.Region1, u"null") + u", " + NumberOrNull(f.Region2, u"null") + u")";
 
     step = 2;
-    std::int32_t location = AsNumber(InsertAndGetId(sql));
+    std::optional<Error> failure;
+    std::int32_t location = AsNumber(InsertAndGetId(sql, {}, failure));
     // Without a location there is nothing to link: going on would clear the owner's
-    // main mark and write a link (and invoice address) to location 0.
-    if (location == 0) return;
+    // main mark and write a link (and invoice address) to location 0. The failure
+    // reaches the trap where it is armed, so that LastError tells why.
+    if (location == 0) {
+      if (!failure) return;
+      if (trapped && ThreadSettings::Current().SysDebug) throw *failure;
+      unit.Cancel(*failure);
+      return;
+    }
 
     step = 3;
     SettleMain(k, owner, f.Main);
@@ -79,7 +90,6 @@ std::int32_t InsertAddress(const OwnerKind& k, std::int32_t owner, AddressFields
     ExecuteSql(link);
 
     step = 5;
-    result = location;
     if (k.hasMember) {
       SettleInvoice(k, owner, f.IsInvoiceAddress);
       if (f.IsInvoiceAddress)
@@ -90,8 +100,11 @@ std::int32_t InsertAddress(const OwnerKind& k, std::int32_t owner, AddressFields
 
     step = 6;
     trace.lastSql = link;
+    unit.Commit();
+    // Only a committed location is a result: after a late failure nothing is kept.
+    result = location;
   };
-  if (k.trapsInsert)
+  if (trapped)
     WithFailureTrap(body, [&](const Error& e) { trace.lastError = StepForm(e, step, 6); });
   else
     body();
@@ -100,6 +113,7 @@ std::int32_t InsertAddress(const OwnerKind& k, std::int32_t owner, AddressFields
 
 std::int32_t LinkAddress(const OwnerKind& k, std::int32_t owner, LinkFields& f,
                          const Text& connectionString, Trace& trace) {
+  UnitOfWork unit;
   ApplyConnectionString(connectionString);
   SettleMain(k, owner, f.Main);
   Text link = Text(u"INSERT INTO ") + k.linkTable + u" (" + k.ownerColumn +
@@ -108,7 +122,14 @@ std::int32_t LinkAddress(const OwnerKind& k, std::int32_t owner, LinkFields& f,
               Num(owner) + u", " + Num(f.AddressType) + u", " + Num(f.LocationRef) +
               u", getdate(), " + f.Main + u", " + Quoted(f.Differentiator) + u", " +
               Num(f.EditLink) + u")";
-  std::int32_t result = AsNumber(InsertAndGetId(link));
+  std::optional<Error> failure;
+  std::int32_t result = AsNumber(InsertAndGetId(link, {}, failure));
+  if (result == 0 && failure) {
+    // The main marks cleared for this link are put back.
+    trace.lastSql = link;
+    unit.Cancel(*failure);
+    return 0;
+  }
   // Only a link that was made may make its location the account's invoice address.
   if (k.hasMember && result != 0) {
     SettleInvoice(k, owner, f.IsInvoiceAddress);
@@ -117,6 +138,7 @@ std::int32_t LinkAddress(const OwnerKind& k, std::int32_t owner, LinkFields& f,
                  k.ownerColumn + u" = " + Num(owner));
   }
   trace.lastSql = link;
+  unit.Commit();
   return result;
 }
 
@@ -145,7 +167,10 @@ void CutSeparator(Text& s) { s.resize(s.size() >= 2 ? s.size() - 2 : 0); }
 std::int32_t UpdateAddress(const OwnerKind& k, std::int32_t locationRef, std::int32_t linkRef,
                            AddressFields& f, const Text& connectionString, Trace& trace) {
   std::int32_t result = 0;
+  // Inside another member's unit, failures are that member's (see InsertAddress).
+  const bool trapped = k.updateFindsLocation && !InUnitOfWork();
   auto body = [&] {
+    UnitOfWork unit;
     ApplyConnectionString(connectionString);
     std::int32_t owner = 0;
     std::int32_t location = locationRef;
@@ -200,13 +225,14 @@ std::int32_t UpdateAddress(const OwnerKind& k, std::int32_t locationRef, std::in
       sql += u"\r\nUPDATE member SET invoice_location = " + Num(location) + u" WHERE " +
              k.ownerColumn + u" = " + Num(owner);
     ExecuteSql(sql);
+    unit.Commit();
     if (k.updateSqlAfterRun) trace.lastSql = sql;
     result = location;
     // The success trace: the number form of the cleared failure state.
     const ThreadSettings& s = ThreadSettings::Current();
     if (k.updateFindsLocation && s.SysDebug && !s.OnErrorOnly) trace.lastError = u"0: ";
   };
-  if (k.updateFindsLocation)
+  if (trapped)
     WithFailureTrap(body, [&](const Error& e) { trace.lastError = NumberForm(e); });
   else
     body();
@@ -218,6 +244,7 @@ bool ChangeLocationOwner(std::int32_t locationRef, std::int32_t newOwnerLinkRef,
   bool result = false;
   WithFailureTrap(
       [&] {
+        UnitOfWork unit;
         char16_t letter = entityType.empty() ? u'\0' : ToUpperAscii(entityType.substr(0, 1))[0];
         const OwnerKind* k = letter == u'O'   ? &Organisation
                              : letter == u'I' ? &Person
@@ -239,6 +266,7 @@ bool ChangeLocationOwner(std::int32_t locationRef, std::int32_t newOwnerLinkRef,
                 u" = " + Num(newOwnerLinkRef);
           trace.lastSql = sql;
           ExecuteSql(sql);
+          unit.Commit();
           result = true;
         }
         trace.lastSql = sql;
@@ -250,10 +278,12 @@ bool ChangeLocationOwner(std::int32_t locationRef, std::int32_t newOwnerLinkRef,
 void InvalidateLocation(std::int32_t indLocRef, std::int32_t orgLocRef, std::int32_t contLocRef) {
   const std::pair<const OwnerKind*, std::int32_t> links[] = {
       {&Person, indLocRef}, {&Organisation, orgLocRef}, {&Contact, contLocRef}};
-  for (auto [k, ref] : links)
-    if (ref > 0)
-      ExecuteSql(Text(u"UPDATE ") + k->linkTable + u" SET valid_to = getdate() WHERE " +
-                 k->linkKey + u" = " + Num(ref));
+  AsOneUnit([&] {
+    for (auto [k, ref] : links)
+      if (ref > 0)
+        ExecuteSql(Text(u"UPDATE ") + k->linkTable + u" SET valid_to = getdate() WHERE " +
+                   k->linkKey + u" = " + Num(ref));
+  });
 }
 
 }  // namespace vexlan256::records

@@ -113,7 +113,7 @@ Text RowStatement(const OwnerKind& k, std::int32_t linkRef) {
 std::int32_t AmmendLocation(AmmendLocationArgs& a, Trace& trace) {
   std::int32_t result = 0;
   int step = 1;
-  HeldConnection connection;
+  const std::int32_t entryLinkRef = a.sfEntLocRef;
   auto body = [&] {
     ApplyConnectionString(a.connectionString);
     if (GetWebConfig(u"globalDisplayAsReadOnly", 0) == Variant(std::int32_t{0}))
@@ -127,8 +127,13 @@ std::int32_t AmmendLocation(AmmendLocationArgs& a, Trace& trace) {
     }
     if (a.sfCheckOnly) return;
 
+    // Everything from here is one unit: the members called below join it, and a
+    // failure in any of them undoes what the others wrote. The unit's connection is
+    // the one held open here; getting it takes the database's write lock.
     step = 2;
-    connection.c = db::Open(ThreadSettings::Current().ConnectionString);
+    UnitOfWork unit;
+    HeldConnection connection;
+    connection.c = OpenConnection();
 
     step = 3;
     const OwnerKind* kind = KindOf(a.sfEntityType);
@@ -237,11 +242,14 @@ std::int32_t AmmendLocation(AmmendLocationArgs& a, Trace& trace) {
       link(Organisation, a.sfLinkToOrgRef, u"N");
       link(Contact, a.sfLinkToContRef, u"Y");
     }
+    unit.Commit();
     result = a.sfEntLocRef;
   };
   WithFailureTrap(body, [&](const Error& e) {
     trace.lastError = u"Description: " + e.description + u"<br>Source: " + e.source +
                       u"<br>Step: " + ToText(step);
+    // Nothing was written: the caller's link reference names what it did before.
+    a.sfEntLocRef = entryLinkRef;
   });
   return result;
 }

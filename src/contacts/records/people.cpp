@@ -31,7 +31,11 @@ void DeriveGender(AddIndividualArgs& a) {
 
 }  // namespace
 
+// Each member's statements are one unit: a member row that cannot be written takes
+// the new person or organisation with it, and a contact that cannot be inserted puts
+// back the main marks cleared for it.
 std::int32_t AddIndividual(AddIndividualArgs& a, Trace& trace) {
+  UnitOfWork unit;
   ApplyConnectionString(a.ConectionString);
   DeriveGender(a);
   auto anyName = [&] {
@@ -76,11 +80,13 @@ std::int32_t AddIndividual(AddIndividualArgs& a, Trace& trace) {
           account + u")";
     ExecuteSql(sql);
   }
+  unit.Commit();
   trace.lastSql = sql;
   return ref;
 }
 
 std::int32_t AddOrganisation(AddOrganisationArgs& a, Trace& trace) {
+  UnitOfWork unit;
   ApplyConnectionString(a.connectionString);
   Text sql =
       u"INSERT INTO organisation (type, company_name, trading_as, label_name, overseas, "
@@ -101,11 +107,13 @@ std::int32_t AddOrganisation(AddOrganisationArgs& a, Trace& trace) {
           TextOrNull(a.labelname.empty() ? a.CompanyName : a.labelname) + u")";
     ExecuteSql(sql);
   }
+  unit.Commit();
   trace.lastSql = sql;
   return ref;
 }
 
 std::int32_t AddContact(AddContactArgs& a, Trace& trace) {
+  UnitOfWork unit;
   ApplyConnectionString(a.connectionString);
   const Text org = ToText(a.organisationRef);
   const Text ind = ToText(a.individualRef);
@@ -153,8 +161,13 @@ std::int32_t AddContact(AddContactArgs& a, Trace& trace) {
   sql += (mainOrganisation ? Text(u"'Y'") : Text(u"null")) + u", ";
   sql += Flag(a.ExcludeDirectM, u"'N'") + u", ";
   sql += ToText(a.Rank) + u")";
-  std::int32_t ref = AsNumber(InsertAndGetId(sql));
+  std::optional<Error> failure;
+  std::int32_t ref = AsNumber(InsertAndGetId(sql, {}, failure));
   trace.lastSql = sql;
+  if (ref == 0 && failure)
+    unit.Cancel(*failure);
+  else
+    unit.Commit();
   return ref;
 }
 

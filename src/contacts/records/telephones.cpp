@@ -31,6 +31,8 @@ Text DateValue(const Text& v) {
 
 Text InsertTelephoneNumber(InsertTelephoneNumberArgs& a, Trace& trace) {
   if (a.Number.IsMissing()) return u"-1";
+  // One unit: a number that cannot be inserted puts back the main marks cleared for it.
+  UnitOfWork unit;
   ApplyConnectionString(a.connectionString);
   Text sql =
       u"INSERT INTO telephone (individual_ref, organisation_ref, type, std_code, number, "
@@ -53,12 +55,18 @@ Text InsertTelephoneNumber(InsertTelephoneNumberArgs& a, Trace& trace) {
   sql += DateValue(a.ValidFrom) + u", ";
   sql += DateValue(a.ValidTo) + u", ";
   sql += NumberOrNull(a.contactRef, u"Null") + u")";
-  Variant id = InsertAndGetId(sql);
+  std::optional<Error> failure;
+  Variant id = InsertAndGetId(sql, {}, failure);
   trace.lastSql = sql;
+  if (failure)
+    unit.Cancel(*failure);
+  else
+    unit.Commit();
   return id.ToText();
 }
 
 void UpdateTelephoneNumber(UpdateTelephoneNumberArgs& a, Trace& trace) {
+  UnitOfWork unit;  // the main marks cleared and the update land together
   ApplyConnectionString(a.connectionString);
   const TextView blank = u"Blank";
   Text sql = u"UPDATE telephone SET ";
@@ -97,6 +105,7 @@ void UpdateTelephoneNumber(UpdateTelephoneNumberArgs& a, Trace& trace) {
   sql.resize(sql.size() - 2);
   sql += u" WHERE telephone_ref = " + ToText(a.TelephoneRef);
   ExecuteSql(sql);
+  unit.Commit();
   trace.lastSql = sql;
 }
 

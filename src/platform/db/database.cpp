@@ -75,6 +75,13 @@ std::int32_t BufferedRowSet::RowCount() const {
   return cursor_ == Cursor::Static ? static_cast<std::int32_t>(rows_.size()) : -1;
 }
 
+void CheckSqlText(TextView sql) {
+  if (sql.find(u'\0') != TextView::npos)
+    Raise(err::InvalidArgument,
+          u"Invalid procedure call or argument: a value holds a NUL character (U+0000), which "
+          u"the database cannot take; nothing was run");
+}
+
 // Commands -----------------------------------------------------------------------------
 
 Text ParamKey(TextView name) {
@@ -178,6 +185,8 @@ Pool& ThreadPool() {
   return pool;
 }
 
+thread_local std::uint64_t statement_count = 0;
+
 constexpr std::size_t kMaxIdlePerKey = 8;
 
 bool FileIdentity(const std::string& path, ino_t& inode, dev_t& device) {
@@ -195,13 +204,19 @@ class PooledConnection : public Connection {
   ~PooledConnection() override { Release(); }
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    CheckSqlText(sql);
+    ++statement_count;
     return Adapter().Open(sql, cursor);
   }
   std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override {
+    ++statement_count;
     return Adapter().Call(procedure, params);
   }
   void Close() override { Release(); }
   bool IsOpen() const override { return entry_.connection != nullptr; }
+  void Begin() override { Adapter().Begin(); }
+  void Commit() override { Adapter().Commit(); }
+  void Rollback() override { Adapter().Rollback(); }
 
  private:
   Connection& Adapter() {
@@ -236,6 +251,8 @@ void SetPooling(bool on) {
 bool Pooling() { return ThreadPool().on; }
 
 void ClearPool() { ThreadPool().idle.clear(); }
+
+std::uint64_t StatementCount() { return statement_count; }
 
 std::shared_ptr<Connection> Open(TextView connectionString) {
   Pool& pool = ThreadPool();

@@ -70,10 +70,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Runs a stored procedure: input parameters bound by name (else by position, in
   // declaration order); a ReturnValue parameter receives the procedure's RETURN value.
   virtual std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) = 0;
-  // Returns the connection to the thread's pool; later calls on it raise.
+  // Returns the connection to the thread's pool; later calls on it raise. A transaction
+  // still open is rolled back first.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // A transaction: statements run after Begin land together on Commit, or not at all on
+  // Rollback (or when the connection is closed first). The embedded engine takes the
+  // database's write lock at Begin, so a busy database fails there, before any
+  // statement. Commit raises when it fails; the transaction is then still open and the
+  // caller rolls it back. Rollback without an open transaction does nothing.
+  virtual void Begin() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
 };
+
+// SQL text cannot carry a NUL character (U+0000): an engine would read the text only up
+// to it. Raises a clear error (5) for such a text, before anything runs.
+void CheckSqlText(TextView sql);
 
 // Opens a connection: "Driver=SQLite;Database=PATH" opens the embedded engine,
 // anything else goes to ODBC. Raises the adapter's Error when it cannot be opened
@@ -85,6 +98,10 @@ void SetPooling(bool on);
 bool Pooling();
 // Drops the calling thread's idle pooled connections.
 void ClearPool();
+
+// Statements and procedure calls run on the calling thread's connections so far (a
+// figure for benchmarks and tests of statement counts).
+std::uint64_t StatementCount();
 
 // Creates a new embedded database at `path` from db/schema.sql and db/procedures.sql
 // (and db/sample.sql when `sample`). Raises when the file exists already.

@@ -216,6 +216,35 @@ TEST_F(TelephoneFieldTest, NoStoredRecordFailsAndUnknownTypeIsTelephone) {
       << ToUtf8(r);
 }
 
+// Names given by the caller reach id and name attributes encoded: a quote cannot end
+// the attribute, and an ordinary name is written as it is.
+TEST_F(TelephoneFieldTest, NamesInAttributesAreEncoded) {
+  const Text hostile = u"\"><img src=x onerror=alert(1)>";
+  const Text encoded = u"&quot;&gt;&lt;img src=x onerror=alert(1)&gt;";
+  AddressDropDownListArgs l{.AddressTypes = RefList({"TEL"}), .SelectID = hostile};
+  Text list = a.AddressDropDownList(l).ToTextOrEmpty();
+  EXPECT_EQ(
+      list.rfind(u"<select class=\"AnswerText\" id=\"" + encoded + u"\" name=\"" + encoded + u"\">",
+                 0),
+      0u)
+      << ToUtf8(list);
+  l.SelectID = u"Type_2-b";
+  EXPECT_EQ(a.AddressDropDownList(l).ToTextOrEmpty().rfind(
+                u"<select class=\"AnswerText\" id=\"Type_2-b\" name=\"Type_2-b\">", 0),
+            0u);
+
+  BuildTelephoneArgs t{.IsNew = true,
+                       .AddType = RefN("TEL"),
+                       .HTMLNameDifferentiator = hostile,
+                       .mainTurnOffTickBoxOption = true};
+  Text field = a.BuildTelephone(t).text();
+  EXPECT_EQ(field.find(u"<img"), Text::npos) << ToUtf8(field);
+  for (const char16_t* name : {u"Telephone", u"TelephoneExt", u"main", u"TelType"})
+    EXPECT_NE(field.find(u"id=\"" + Text(name) + encoded + u"\" name=\"" + Text(name) + encoded),
+              Text::npos)
+        << ToUtf8(name);
+}
+
 class TypeListTest : public FormsDb {};
 
 struct ListCase {

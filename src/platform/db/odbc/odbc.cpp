@@ -262,8 +262,26 @@ class OdbcConnection : public Connection {
     return last ? std::move(last) : std::make_unique<BufferedRowSet>();
   }
 
-  void Close() override {}
+  // A pooled connection behaves as a fresh one: no transaction left open.
+  void Close() override {
+    if (!inTransaction_) return;
+    try {
+      Rollback();
+    } catch (const Error&) {
+    }
+  }
   bool IsOpen() const override { return connected_; }
+
+  void Begin() override {
+    Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
+                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
+          SQL_HANDLE_DBC, dbc_, u"SQLSetConnectAttr");
+    inTransaction_ = true;
+  }
+  void Commit() override { EndTransaction(SQL_COMMIT); }
+  void Rollback() override {
+    if (inTransaction_) EndTransaction(SQL_ROLLBACK);
+  }
 
  private:
   struct Stmt {
@@ -389,6 +407,15 @@ class OdbcConnection : public Connection {
     }
   }
 
+  // Ends the transaction and returns to autocommit; a failed commit leaves it open.
+  void EndTransaction(SQLSMALLINT completion) {
+    Check(SQLEndTran(SQL_HANDLE_DBC, dbc_, completion), SQL_HANDLE_DBC, dbc_, u"SQLEndTran");
+    inTransaction_ = false;
+    Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
+                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER),
+          SQL_HANDLE_DBC, dbc_, u"SQLSetConnectAttr");
+  }
+
   void Free() {
     if (dbc_) {
       if (connected_) SQLDisconnect(dbc_);
@@ -405,6 +432,7 @@ class OdbcConnection : public Connection {
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
   bool connected_ = false;
+  bool inTransaction_ = false;
 };
 
 }  // namespace

@@ -215,6 +215,20 @@ class SqliteConnection : public Connection {
   }
   bool IsOpen() const override { return true; }
 
+  // IMMEDIATE: the write lock is taken now (waiting up to the busy timeout), so a unit
+  // of work never fails for a lock half-way through its statements.
+  void Begin() override { Exec("BEGIN IMMEDIATE"); }
+  void Commit() override {
+    // A transaction the engine has already undone (a failure it cannot recover from)
+    // must not read as committed.
+    if (sqlite3_get_autocommit(db_))
+      Fail(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
+    Exec("COMMIT");
+  }
+  void Rollback() override {
+    if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  }
+
  private:
   std::shared_ptr<Compiled> Compile(const std::string& sql) {
     auto it = cache_.find(sql);
