@@ -1,6 +1,6 @@
 // A writer killed with SIGKILL at a random moment leaves the old file or the new one,
 // never a partial one: a child process writes over and over, the parent kills it after
-// a random delay and reads what is there.
+// a random delay and reads what is there. Profile files and saved documents.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,10 +8,13 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 
+#include "platform/docx/docx.hpp"
+#include "platform/docx/package_fixture.hpp"
 #include "platform/ini/atomic_file.hpp"
 #include "vexlan256/object.hpp"
 
@@ -29,9 +32,10 @@ struct Outcome {
 // Runs `rounds` rounds: `write(i)` in a child, i = 0, 1, 2, ..., killed at a random
 // moment of up to `maxDelayMicros` after its first write has landed (so that the kill
 // falls among the writes, whatever the machine's load). After each round the file at
-// `path` must be byte for byte one of `states`. Works for any writer that replaces a
-// file.
-Outcome KillDuringWrites(const std::string& path, const std::set<std::string>& states,
+// `path` must be whole: `whole(path)` names the old or a new file it is, or gives
+// nothing for any other file. Works for any writer that replaces a file.
+using Classify = std::function<std::optional<std::string>(const std::string& path)>;
+Outcome KillDuringWrites(const std::string& path, const Classify& whole,
                          const std::function<void(int)>& write, int rounds, int maxDelayMicros) {
   Outcome out;
   std::mt19937 rng(12345);
@@ -64,10 +68,11 @@ Outcome KillDuringWrites(const std::string& path, const std::set<std::string>& s
     waitpid(pid, &status, 0);
     ++out.rounds;
     if (got == 1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++out.killedMidway;
-    const std::string now = platform::ReadWholeFile(path).value_or("<missing>");
-    EXPECT_TRUE(states.count(now)) << "round " << r << ": a file of " << now.size()
-                                   << " bytes that is neither the old nor a new one";
-    out.seen.insert(now);
+    const std::optional<std::string> now = whole(path);
+    EXPECT_TRUE(now) << "round " << r << ": a file of "
+                     << platform::ReadWholeFile(path).value_or("<missing>").size()
+                     << " bytes that is neither the old nor a new one";
+    out.seen.insert(now.value_or("<partial>"));
   }
   return out;
 }
@@ -101,10 +106,61 @@ TEST(CrashSafety, KilledProfileWritesLeaveTheOldOrTheNewFile) {
   fs::copy_file(file + ".copy", file, fs::copy_options::overwrite_existing);
   ASSERT_EQ(states.size(), 3u);
 
+  auto whole = [&](const std::string& p) -> std::optional<std::string> {
+    std::string bytes = platform::ReadWholeFile(p).value_or("<missing>");
+    if (!states.count(bytes)) return std::nullopt;
+    return bytes;
+  };
   Outcome o = KillDuringWrites(
-      file, states, [&](int i) { save(i % 2 ? a : b); }, 40, 30'000);
+      file, whole, [&](int i) { save(i % 2 ? a : b); }, 40, 30'000);
   EXPECT_EQ(o.killedMidway, o.rounds);
   // The kills fell among the writes: the rounds ended on new files.
+  EXPECT_FALSE(o.seen.count(old));
+  fs::remove_all(dir);
+}
+
+TEST(CrashSafety, KilledDocumentSavesLeaveTheOldOrTheNewDocument) {
+  char tmpl[] = "/tmp/vexlan256-crash-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  // A template with one bookmark and enough text that a save takes a while.
+  std::string body;
+  for (int i = 0; i < 3000; ++i)
+    body += testing::P("Paragraph " + std::to_string(i) + " of the development statement.");
+  body += "<w:p><w:bookmarkStart w:id=\"1\" w:name=\"Big\"/><w:bookmarkEnd w:id=\"1\"/></w:p>";
+  const std::string templ = dir + "/statement.dotx";
+  testing::WriteFile(templ, testing::TemplateBytes(body));
+  const std::string out = dir + "/statement.docx";
+  auto save = [&](const Text& value) {
+    auto w = CreateObject(u"vexlan256.WordDoc");
+    w->Invoke(u"SetOptions", InvokeKind::Call, {Variant(FromUtf8(templ))});
+    w->Invoke(u"AddBookmarkField", InvokeKind::Call, {Variant(u"Big"), Variant(value)});
+    w->Invoke(u"ClearOptions", InvokeKind::Call, {Variant(FromUtf8(out))});
+  };
+  // A document is whole when it opens; its body text tells which save it is.
+  std::set<std::string> bodies;
+  auto bodyOf = [](const std::string& p) -> std::optional<std::string> {
+    try {
+      return ToUtf8(platform::docx::Document::Open(p)->BodyText());
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+  };
+  for (const char16_t* v : {u"new one", u"new two", u"old"}) {
+    save(v);
+    bodies.insert(bodyOf(out).value_or("<unreadable>"));
+  }
+  ASSERT_EQ(bodies.size(), 3u);
+  ASSERT_FALSE(bodies.count("<unreadable>"));
+  const std::string old = *bodyOf(out);
+  auto whole = [&](const std::string& p) -> std::optional<std::string> {
+    auto text = bodyOf(p);
+    if (!text || !bodies.count(*text)) return std::nullopt;
+    return text;
+  };
+  Outcome o = KillDuringWrites(
+      out, whole, [&](int i) { save(i % 2 ? u"new one" : u"new two"); }, 30, 30'000);
+  EXPECT_EQ(o.killedMidway, o.rounds);
   EXPECT_FALSE(o.seen.count(old));
   fs::remove_all(dir);
 }
