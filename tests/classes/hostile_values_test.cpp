@@ -112,7 +112,7 @@ Text Quoted(TextView v) {
 }
 
 struct MemberCase {
-  const char* name;
+  const char* name;                 // "Member" of address, or "Class.Member"
   std::vector<NamedArgument> base;  // sane values for the rest
   std::set<std::string> writes;     // tables whose rows it may add or change
 };
@@ -153,6 +153,15 @@ std::vector<MemberCase> Members() {
   };
 }
 
+Text ClassOf(const MemberCase& m) {
+  std::string n = m.name;
+  return n.find('.') == std::string::npos ? Text(u"address") : FromUtf8(n.substr(0, n.find('.')));
+}
+Text MemberOf(const MemberCase& m) {
+  std::string n = m.name;
+  return FromUtf8(n.find('.') == std::string::npos ? n : n.substr(n.find('.') + 1));
+}
+
 class HostileValues : public SampleDbTest {
  protected:
   // Calls `member` with `base` and `param` = `value`; the SQL texts it sent.
@@ -167,8 +176,8 @@ class HostileValues : public SampleDbTest {
     args.push_back({param, Variant(value)});
     failed = false;
     try {
-      CreateObject(u"vexlan256.address")
-          ->Invoke(FromUtf8(m.name), InvokeKind::Call, {}, std::move(args));
+      CreateObject(u"vexlan256." + ClassOf(m))
+          ->Invoke(MemberOf(m), InvokeKind::Call, {}, std::move(args));
     } catch (const Error&) {
       failed = true;
     }
@@ -196,11 +205,11 @@ class HostileValues : public SampleDbTest {
 
 TEST_F(HostileValues, EveryTextArgumentTravelsAsOneLiteral) {
   ThreadSettings::Current().SysDebug = false;
-  const ClassInfo& info = *FindClass(u"vexlan256.address");
   int checked = 0;
   std::string arguments;
   for (const MemberCase& m : Members()) {
-    const MemberInfo* member = info.Find(FromUtf8(m.name), Access::Method);
+    const ClassInfo& info = *FindClass(u"vexlan256." + ClassOf(m));
+    const MemberInfo* member = info.Find(MemberOf(m), Access::Method);
     ASSERT_NE(member, nullptr) << m.name;
     for (const ParamInfo& p : member->params) {
       // Connection strings (both spellings) are not values that reach SQL.
@@ -269,6 +278,29 @@ TEST_F(HostileValues, EveryTextArgumentTravelsAsOneLiteral) {
   }
   std::cout << checked << " calls through " << arguments << "\n";
   EXPECT_GT(checked, 100);
+}
+
+}  // namespace
+}  // namespace vexlan256::testing
+
+namespace vexlan256::testing {
+namespace {
+
+// A surname that holds an injection string is found by a duplicate search for exactly
+// that text, and by no other.
+TEST_F(HostileValues, StoredValuesMatchLiterally) {
+  const Text member = Scalar(u"SELECT member_ref FROM member WHERE individual_ref = 1").ToText();
+  auto search = [&](const Text& surname) {
+    auto d = CreateObject(u"vexlan256.dedupe");
+    d->Invoke(u"DNSConnectionString", InvokeKind::Let, {Variant(db_.cs())});
+    d->Invoke(u"addColumns", InvokeKind::Call, {Variant(u"individual.surname"), Variant(surname)});
+    return d->Invoke(u"search", InvokeKind::Call, {}).value.ToText();
+  };
+  for (const char16_t* v : kCorpus) {
+    Exec(u"UPDATE individual SET surname = " + Quoted(v) + u" WHERE individual_ref = 1");
+    EXPECT_EQ(search(v), member) << ToUtf8(v);
+    EXPECT_EQ(search(Text(v) + u"x"), u"0") << ToUtf8(v);
+  }
 }
 
 }  // namespace
