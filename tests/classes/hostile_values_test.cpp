@@ -238,12 +238,25 @@ TEST_F(HostileValues, EveryTextArgumentTravelsAsOneLiteral) {
 
       for (const char16_t* v : kCorpus) {
         Restore();
+        // The reference is a harmless word of the same length: a value longer than its
+        // column is refused where it is written and the call undone, and the hostile
+        // value must take exactly the road that the harmless one takes.
+        const Text word(Text(v).size(), u'x');
+        bool wordFailed = false;
+        const std::vector<std::string> reference = Send(m, p.name, word, wordFailed);
+        const bool destructive = v == kCorpus[1] || v == kCorpus[3];
+        bool wordStored = false;
+        if (destructive)
+          for (const auto& line : Dump(db_.path()))
+            wordStored = wordStored || (!before.count(line) &&
+                                        line.find(ToUtf8(Quoted(word))) != std::string::npos);
+        Restore();
         bool failed = false;
         const std::vector<std::string> sent = Send(m, p.name, v, failed);
         ++checked;
-        ASSERT_EQ(sent.size(), plain.size()) << where << " with " << ToUtf8(v);
+        ASSERT_EQ(sent.size(), reference.size()) << where << " with " << ToUtf8(v);
         for (std::size_t k = 0; k < sent.size(); ++k)
-          EXPECT_EQ(Shape(sent[k]), Shape(plain[k])) << where << " with " << ToUtf8(v);
+          EXPECT_EQ(Shape(sent[k]), Shape(reference[k])) << where << " with " << ToUtf8(v);
         // Passed on unchanged, the value is in the statements as its quoted literal.
         if (marked && !failed) {
           bool found = false;
@@ -253,7 +266,7 @@ TEST_F(HostileValues, EveryTextArgumentTravelsAsOneLiteral) {
         }
         // After the destructive ones: only the member's own tables changed, and the
         // value is stored as given.
-        if (v != kCorpus[1] && v != kCorpus[3]) continue;
+        if (!destructive) continue;
         const std::set<std::string> after = Dump(db_.path());
         ASSERT_FALSE(after.empty());
         std::string stored;
@@ -268,7 +281,7 @@ TEST_F(HostileValues, EveryTextArgumentTravelsAsOneLiteral) {
             EXPECT_TRUE(m.writes.count(Table(line))) << where << " removed or changed " << line;
           }
         }
-        if (plainStored && !failed) {
+        if (plainStored && wordStored && !failed) {
           EXPECT_NE(stored.find(ToUtf8(Quoted(v))), std::string::npos)
               << where << ": " << ToUtf8(v) << " is not stored as given";
         }
