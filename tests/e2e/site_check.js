@@ -76,7 +76,7 @@ const newLine1 = '7 "Old" <Mill> & Lane';
     await Promise.all([tab.waitForURL(/\/address\?person=1$/),
                        tab.click('#person-1 a[href^="/address"]')]);
     assert.equal(await tab.locator('h1').textContent(), 'Address of Mrs Margaret Anne Hollis');
-    assert.equal(await tab.locator('form[method="post"] table #Add1').inputValue(), 'High St');
+    assert.equal(await tab.locator('form[method="post"] table #Add1').inputValue(), '12 High St');
     assert.equal(await tab.locator('#Town').inputValue(), 'Leeds');
     assert.equal(await tab.locator('#PostCode').inputValue(), 'LS1 4AB');
     assert.equal(await tab.locator('#Cref').inputValue(), await sql(
