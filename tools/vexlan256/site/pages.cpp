@@ -23,7 +23,13 @@ std::string SaveNote(const httplib::Request& req, const std::vector<Person>& peo
       return "<p class=\"note\" id=\"note\">" +
              Html((saved ? u"Saved the address of " : u"Nothing changed in the address of ") +
                   p.Name()) +
-             ".</p>\n";
+             "." +
+             (req.get_param_value("how") == "place"
+                  ? " It was changed in place, for everyone at this address."
+              : req.get_param_value("how") == "new"
+                  ? " It is a new address of their own; anyone else at the old one keeps it."
+                  : "") +
+             "</p>\n";
   return {};
 }
 

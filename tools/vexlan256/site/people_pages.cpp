@@ -720,7 +720,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
         const Duplicate d = FindDuplicate(connection, v);
         std::string top;
         if (!d.message.empty()) {
-          top = "<div class=\"match\" id=\"match\"><p>" + Html(d.message) +
+          top = "<div class=\"match\" id=\"match\"><p id=\"failure\">" + Html(d.message) +
                 " You may save the new person anyway.</p>\n";
         } else if (d.member != 0) {
           top = "<div class=\"match\" id=\"match\"><p>";
