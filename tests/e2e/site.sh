@@ -23,7 +23,8 @@ trap cleanup EXIT
 db="$work/site.db"
 "$cmd" init-db "$db" --sample >/dev/null
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
-VEXLAN256_REPORT_HASH_KEY="e2e-$RANDOM$RANDOM" "$cmd" serve --db "$db" --port "$port" >"$work/serve.log" 2>&1 &
+export VEXLAN256_REPORT_HASH_KEY="e2e-$RANDOM$RANDOM"
+"$cmd" serve --db "$db" --port "$port" >"$work/serve.log" 2>&1 &
 server=$!
 for _ in $(seq 100); do
   grep -q "sample site on" "$work/serve.log" && break

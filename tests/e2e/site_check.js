@@ -5,6 +5,7 @@
 // download, label administration, the postcode helper, and every asset the pages name.
 'use strict';
 const { execSync, execFileSync } = require('child_process');
+const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const assert = require('assert/strict');
@@ -292,6 +293,36 @@ async function notBuiltYet(tab, what) {
       await shot(tab, 'report-tampered');
       expectErrors = false;
     }
+
+    // The render page checks every link, whoever built it: links made here with Node's
+    // own MD5 over the single-byte text, sound and altered in each way.
+    const key = process.env.VEXLAN256_REPORT_HASH_KEY;
+    const md5 = (s) => crypto.createHash('md5').update(Buffer.from(s, 'latin1')).digest('hex');
+    const enc = (s) => [...s].map((c) => (/[A-Za-z0-9]/.test(c) ? c : c === ' ' ? '+'
+      : `%${c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`)).join('');
+    const pair = (name, value, sum, k = key) => `${name}=${enc(value)}&PCheckSum${sum}=${md5(value + k)}`;
+    const dateParts = (d, m, y) => `&${pair('fromD', d, '2D')}&${pair('fromM', m, '2M')}&${pair('fromY', y, '2Y')}&PCheckSumDateCheck2=Y`;
+    const sound = `${pair('town', "St Alban's", 1)}&${pair('from', '2020-01-05', 2)}${dateParts('5', '1', '2020')}&ParamCount=2`;
+    expectErrors = true;
+    for (const [what, query, status, message] of [
+      ['sound', sound, 200, null],
+      ['value changed', sound.replace('St+Alban', 'St+Albin'), 400, /value of town has been changed/],
+      ['other key', `${pair('town', 'Leeds', 1, 'guess')}&ParamCount=1`, 400, /has been changed/],
+      ['checksum missing', `town=Leeds&ParamCount=1`, 400, /has no checksum/],
+      ['count missing', pair('town', 'Leeds', 1), 400, /parameter count is missing/],
+      ['date part changed', sound.replace(pair('fromD', '5', '2D'), pair('fromD', '6', '2D')), 400, /do not match its date/],
+      ['date part dropped', sound.replace(`&${pair('fromM', '1', '2M')}`, ''), 400, /incomplete/],
+    ]) {
+      const r = await tab.goto(`${site}/render_report.asp?${query}`);
+      assert.equal(r.status(), status, what);
+      if (message) {
+        assert.match(await tab.locator('#message').textContent(), message, what);
+      } else {
+        assert.deepEqual(await tab.$$eval('#rendered tr td', (td) => td.map((e) => e.textContent)),
+          ['from', '2020-01-05', 'town', "St Alban's"]);
+      }
+    }
+    expectErrors = false;
 
     // ---- mail merge ----
     await tab.goto(`${site}/mailmerge?group=1&email=${sql("SELECT email_ref FROM email WHERE individual_ref = 2")}`);

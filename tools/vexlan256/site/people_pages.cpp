@@ -490,7 +490,7 @@ std::string PeopleSection(const Text& connection, const httplib::Request& req) {
                                               1, static_cast<std::int32_t>(pages));
   const std::size_t from = (page - 1) * kPageSize, to = std::min(people.size(), from + kPageSize);
   std::string s =
-      "<form method=\"get\" action=\"/\" id=\"search\"><input type=\"search\" name=\"q\" "
+      "<form method=\"get\" action=\"/\" id=\"search\"><p><input type=\"search\" name=\"q\" "
       "id=\"q\" value=\"" +
       Html(search) +
       "\" placeholder=\"name or postcode\"> <input type=\"submit\" value=\"Search\"> "
