@@ -223,7 +223,9 @@ async function notBuiltYet(tab, what) {
     for (const [url, status, message] of [
       ['/no/such/page', 404, /There is no page at \/no\/such\/page/],
       ['/person?person=999', 404, /There is no such person/],
-      ['/person?person=1%27', 404, /There is no such person/],
+      ['/person?person=1%27', 400, /This link needs person=N/],
+      ['/address', 400, /This link needs person=N/],
+      ['/organisation?org=', 400, /This link needs org=N/],
     ]) {
       const r = await tab.goto(`${site}${url}`);
       assert.equal(r.status(), status, url);
@@ -275,6 +277,14 @@ async function notBuiltYet(tab, what) {
     await tab.fill('#JobTitle', 'Mason');
     await Promise.all([tab.waitForURL(/contact=1/), tab.click('#create')]);
     assert.match(await tab.locator('#contacts').textContent(), /Mason/);
+    // The organisation page saves its name, type and first number (InsertTelephoneNumber).
+    await tab.fill('#orgform #CompanyName', 'York Stone & Sons');
+    await tab.selectOption('#orgform #OrgType', ref('CHAR'));
+    await tab.fill('#orgform #Telephone', '600600');
+    await Promise.all([tab.waitForURL(/saved=1/), tab.click('#save')]);
+    assert.equal(sql(`SELECT company_name, type FROM organisation WHERE organisation_ref = ${org}`),
+      `York Stone & Sons|${ref('CHAR')}`);
+    assert.equal(sql(`SELECT number, main_number FROM telephone WHERE organisation_ref = ${org}`), '600600|Y');
     await shot(tab, 'organisation');
 
     // ---- reports ----

@@ -171,8 +171,10 @@ void MountAddressPages(httplib::Server& server, const Text& connection) {
   server.Get("/address", [connection](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
       auto ref = ParseNumber(req.get_param_value("person"));
-      auto person = ref ? FindPerson(connection, *ref) : std::nullopt;
-      if (!person) return SendPage(res, "No such person", "<p>There is no such person.</p>\n", 404);
+      if (!ref)
+        return SendError(res, 400, "This link needs person=N, with N a number, to say which one.");
+      auto person = FindPerson(connection, *ref);
+      if (!person) return SendError(res, 404, "There is no such person.");
       SendForm(res, connection, req, *person, FromRecord(*person), {});
     });
   });

@@ -355,14 +355,15 @@ std::string PeopleTable(const std::vector<Person>& people, std::size_t from, std
 struct Organisation {
   std::int32_t ref = 0, type = 0, status = 0;
   Text name, email, telStd, telNo, telExt;
-  std::int32_t emailType = 0, telType = 0;
+  std::int32_t emailType = 0, telType = 0, emailRef = 0, telRef = 0;
 };
 
 std::optional<Organisation> FindOrganisation(const Text& connection, std::int32_t ref) {
   auto rows =
       Rows(connection,
            u"SELECT o.organisation_ref, isNull(o.type, 0), isNull(o.status, 0), "
-           u"isNull(o.company_name, ''), isNull(e.email_address, ''), isNull(e.type, 0) "
+           u"isNull(o.company_name, ''), isNull(e.email_address, ''), isNull(e.type, 0), "
+           u"isNull(e.email_ref, 0) "
            u"FROM organisation o LEFT JOIN email e ON e.email_ref = (SELECT "
            u"max(x.email_ref) FROM email x WHERE x.organisation_ref = o.organisation_ref "
            u"AND (x.valid_to IS NULL OR x.valid_to > getdate())) WHERE o.organisation_ref = " +
@@ -375,12 +376,14 @@ std::optional<Organisation> FindOrganisation(const Text& connection, std::int32_
   o.name = rows[0][3];
   o.email = rows[0][4];
   o.emailType = ToNumber(rows[0][5]);
+  o.emailRef = ToNumber(rows[0][6]);
   for (const Telephone& t : Telephones(connection, "organisation_ref", ref))
     if (t.main == u"Y" && o.telNo.empty()) {
       o.telStd = t.std;
       o.telNo = t.number;
       o.telExt = t.extension;
       o.telType = t.type;
+      o.telRef = t.ref;
     }
   return o;
 }
@@ -400,7 +403,7 @@ Text TypeListOf(const Text& connection, const char16_t* typeCode) {
 
 // Company form rows: e-mail and telephone rows are shown (sfCustom governs e-mail by bit
 // 256); type and status lists.
-constexpr std::int16_t kCompanyRows = 16 | 256;
+constexpr std::int16_t kCompanyRows = 2 | 16 | 256 | 2048;
 
 std::string CompanyRows(address& a, const Text& connection, const Organisation& o, bool isUpdate) {
   BuildCompanyArgs args{
@@ -537,9 +540,17 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
     auto ref = ParseNumber(req.get_param_value(name));
     return ref ? FindPerson(connection, *ref) : std::nullopt;
   };
+  // A link's number parameter that is missing or not a number is a bad request.
+  auto malformed = [](const httplib::Request& req, httplib::Response& res, const char* name) {
+    if (ParseNumber(req.get_param_value(name))) return false;
+    SendError(res, 400,
+              std::string("This link needs ") + name + "=N, with N a number, to say which one.");
+    return true;
+  };
 
   server.Get("/person", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
+      if (malformed(req, res, "person")) return;
       auto p = person(req, "person");
       if (!p) return SendError(res, 404, "There is no such person.");
       std::string top;
@@ -609,6 +620,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
   // Quick details: only what is still missing is asked for.
   server.Get("/quick", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
+      if (malformed(req, res, "person")) return;
       auto p = person(req, "person");
       if (!p) return SendError(res, 404, "There is no such person.");
       const PersonValues v = Stored(connection, *p);
@@ -786,6 +798,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
 
   server.Get("/organisation", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
+      if (malformed(req, res, "org")) return;
       auto ref = ParseNumber(req.get_param_value("org"));
       auto o = ref ? FindOrganisation(connection, *ref) : std::nullopt;
       if (!o) return SendError(res, 404, "There is no such organisation.");
@@ -822,7 +835,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       if (!o) return SendError(res, 400, "There is no such organisation.");
       const Text name = Posted(req, "CompanyName");
       auto type = ParseNumber(PostedOrgType(req, "OrgType", "OrgTypeRef"));
-      auto status = ParseNumber(PostedOrgType(req, "OrgSts", "OrgStsRef"));
+      auto status = ParseNumber(PostedOrgType(req, "OrgStatus", "OrgStsRef"));
       std::vector<std::string> m;
       if (name.empty()) m.push_back("Company name: is a mandatory field.");
       if (auto t =
@@ -836,9 +849,56 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
         set += (set.empty() ? u"" : u", ") + Text(u"type = ") + Number(*type);
       if (status && *status > 0 && *status != o->status)
         set += (set.empty() ? u"" : u", ") + Text(u"status = ") + Number(*status);
+      const Text email = Posted(req, "Email");
+      const auto emailType = PostedNumber(req, "EmailType").value_or(0);
+      const Text std = Posted(req, "TelephoneStd"), number = Posted(req, "Telephone"),
+                 ext = Posted(req, "TelephoneExt");
+      const auto telType = PostedNumber(req, "TelephoneType").value_or(0);
+      auto tm = CheckTelephone(connection, std, number, ext);
+      if (auto t = CheckLengths(connection, "email", {{"email_address", "E-mail", email}});
+          !t.empty())
+        tm.push_back(t);
+      if (!tm.empty()) return SendError(res, 400, tm.front());
       if (!set.empty())
         Execute(connection,
                 u"UPDATE organisation SET " + set + u" WHERE organisation_ref = " + Number(o->ref));
+      if (email != o->email || (emailType > 0 && emailType != o->emailType)) {
+        if (o->emailRef > 0)
+          Execute(connection, u"UPDATE email SET email_address = " + SqlText(email) + u", type = " +
+                                  Number(emailType) + u" WHERE email_ref = " + Number(o->emailRef));
+        else if (!email.empty())
+          Execute(connection,
+                  u"INSERT INTO email (organisation_ref, type, email_address, main_email, "
+                  u"valid_from) VALUES (" +
+                      Number(o->ref) + u", " + Number(emailType) + u", " + SqlText(email) +
+                      u", 'Y', getdate())");
+      }
+      auto a = Contacts(connection, req);
+      if (o->telRef > 0 && (std != o->telStd || number != o->telNo || ext != o->telExt ||
+                            (telType > 0 && telType != o->telType))) {
+        UpdateTelephoneNumberArgs u{.TelephoneRef = o->telRef,
+                                    .TeleType = telType > 0 ? telType : -1,
+                                    .individualRef = -1,
+                                    .organisationRef = -1,
+                                    .STD = std,
+                                    .Number = number,
+                                    .Extension = ext,
+                                    .Main = u"Blank",
+                                    .ValidFrom = u"",
+                                    .ValidTo = number.empty() ? u"getdate()" : u"",
+                                    .Comments = u"Blank"};
+        a->UpdateTelephoneNumber(u);
+      } else if (o->telRef == 0 && !number.empty()) {
+        InsertTelephoneNumberArgs t{
+            .TeleType = telType > 0 ? telType : ToNumber(Lookup(connection, u"TEL")),
+            .organisationRef = o->ref,
+            .STD = std,
+            .Number = number,
+            .Extension = ext,
+            .Main = u"Y",
+            .ValidFrom = u"getdate()"};
+        a->InsertTelephoneNumber(t);
+      }
       res.set_redirect("/organisation?org=" + std::to_string(o->ref) + "&saved=1", 303);
     });
   });
@@ -871,7 +931,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                    .OrganisationType =
                        ParseNumber(PostedOrgType(req, "OrgType", "OrgTypeRef")).value_or(0),
                    .OrganisationStatus =
-                       ParseNumber(PostedOrgType(req, "OrgSts", "OrgStsRef")).value_or(0)};
+                       ParseNumber(PostedOrgType(req, "OrgStatus", "OrgStsRef")).value_or(0)};
                const std::int32_t ref = a->AddOrganisation(args);
                if (ref <= 0) {
                  Log("AddOrganisation: " + ToUtf8(a->LastError));
@@ -883,6 +943,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
 
   server.Get("/contact/new", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
+      if (malformed(req, res, "org")) return;
       auto ref = ParseNumber(req.get_param_value("org"));
       auto o = ref ? FindOrganisation(connection, *ref) : std::nullopt;
       if (!o) return SendError(res, 404, "There is no such organisation.");
