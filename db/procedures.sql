@@ -1,5 +1,9 @@
 -- Stored procedures of the report classes, in SQL Server's dialect. Each takes exactly
 -- the parameters the library sends and returns exactly the columns it reads.
+--
+-- The library sends every text with its apostrophes doubled; each procedure that stores
+-- a text undoes that (every '' back to ') before it writes, so that a text loaded and
+-- saved again is stored as it was.
 
 CREATE PROCEDURE usp_getReportPropsFromReportRef
   @ReportRef int
@@ -56,7 +60,8 @@ CREATE PROCEDURE usp_updateReport
 AS
 BEGIN
   SET NOCOUNT ON
-  UPDATE report SET report_name = @ReportName, report_status = @ReportStatus, context_user = @ContextUser
+  UPDATE report SET report_name = REPLACE(@ReportName, '''''', ''''), report_status = @ReportStatus,
+                    context_user = REPLACE(@ContextUser, '''''', '''')
   WHERE report_ref = @ReportRef
 END
 GO
@@ -81,7 +86,7 @@ AS
 BEGIN
   SET NOCOUNT ON
   INSERT INTO report_page_instance (report_ref, page_name, page_report_ref, page_report_status, context_user)
-  VALUES (@ReportRef, @PageName, @PageReportRef, 1, @ContextUser)
+  VALUES (@ReportRef, REPLACE(@PageName, '''''', ''''), @PageReportRef, 1, REPLACE(@ContextUser, '''''', ''''))
   RETURN SCOPE_IDENTITY()
 END
 GO
@@ -96,8 +101,8 @@ AS
 BEGIN
   SET NOCOUNT ON
   UPDATE report_page_instance
-  SET page_name = @PageName, page_report_ref = @PageReportRef, page_report_status = @PageReportStatus,
-      context_user = @ContextUser
+  SET page_name = REPLACE(@PageName, '''''', ''''), page_report_ref = @PageReportRef,
+      page_report_status = @PageReportStatus, context_user = REPLACE(@ContextUser, '''''', '''')
   WHERE report_page_instance_ref = @ReportPageInstanceRef
 END
 GO
@@ -157,9 +162,10 @@ AS
 BEGIN
   SET NOCOUNT ON
   UPDATE report_parameter
-  SET parameter_name = @ParameterName, parameter_value = @ParameterValue, parameter_prompt = @ParameterPrompt,
-      parameter_user_defined = @ParameterUserDefined, parameter_value_type = @ParameterValueType,
-      parameter_context_ref = @ParameterContextRef, parameter_public = @ParameterPublic
+  SET parameter_name = REPLACE(@ParameterName, '''''', ''''), parameter_value = REPLACE(@ParameterValue, '''''', ''''),
+      parameter_prompt = REPLACE(@ParameterPrompt, '''''', ''''), parameter_user_defined = @ParameterUserDefined,
+      parameter_value_type = @ParameterValueType, parameter_context_ref = REPLACE(@ParameterContextRef, '''''', ''''),
+      parameter_public = @ParameterPublic
   WHERE report_parameter_ref = @ParameterRef
 END
 GO
@@ -177,8 +183,8 @@ BEGIN
   SET NOCOUNT ON
   INSERT INTO report_parameter (parameter_name, parameter_value, parameter_prompt, parameter_user_defined,
                                 parameter_value_type, parameter_context_ref, parameter_public)
-  VALUES (@ParameterName, @ParameterValue, @ParameterPrompt, @ParameterUserDefined, @ParameterValueType,
-          @ParameterContextRef, @ParameterPublic)
+  VALUES (REPLACE(@ParameterName, '''''', ''''), REPLACE(@ParameterValue, '''''', ''''), REPLACE(@ParameterPrompt, '''''', ''''),
+          @ParameterUserDefined, @ParameterValueType, REPLACE(@ParameterContextRef, '''''', ''''), @ParameterPublic)
   RETURN SCOPE_IDENTITY()
 END
 GO
@@ -199,6 +205,6 @@ BEGIN
          OR (@ReportParameterDefRef > 0 AND report_parameter_definition_ref = @ReportParameterDefRef))
   INSERT INTO report_page_instance_parameter (report_page_instance_ref, report_parameter_definition_ref,
                                               report_parameter_ref, user_context)
-  VALUES (@ReportPageInstanceRef, @ReportParameterDefRef, @ReportParameterRef, @UserContext)
+  VALUES (@ReportPageInstanceRef, @ReportParameterDefRef, @ReportParameterRef, REPLACE(@UserContext, '''''', ''''))
 END
 GO

@@ -358,3 +358,84 @@ INSERT INTO cpd_source (ind_cpd_ref, object_ref)
 SELECT ic.ind_cpd_ref, o.object_ref FROM ind_cpd ic, cpd_object o
 WHERE ic.detail = 'Three-day course, York' AND o.description = 'Prepare for chartership'
 GO
+
+-- Reports with saved page instances ---------------------------------------------------------
+-- Two more reports whose page instances have saved values for their parameters: a date, a
+-- date and time, texts with apostrophes (stored as they read, single), and "[/NULL]" for a
+-- value the render page is not to receive. The "Lapsed" page instance saved only one value,
+-- so it loads the other two as their definitions' defaults.
+
+INSERT INTO report (report_name, report_file_name_old, report_file_name_new, report_status, asp_file_name_new,
+                    context_user)
+VALUES ('Events by date', 'events.rpt', 'events_v2.rpt', 1, 'render_events.asp', 'events office'),
+       ('Renewals due', 'renewals.rpt', 'renewals_v2.rpt', 1, 'render_renewals.asp', 'membership office')
+GO
+
+INSERT INTO report_parameter_definition (report_ref, parameter_pass_name, parameter_name, parameter_default_value,
+                                         parameter_value_type, parameter_order, parameter_prompt)
+SELECT r.report_ref, v.pass_name, v.name, v.default_value, v.value_type, v.ord, v.prompt
+FROM report r, (
+  SELECT 'Events by date' AS report_name, 'type' AS pass_name, 'EventType' AS name, 'All' AS default_value,
+         3 AS value_type, 1 AS ord, 'Type of event' AS prompt
+  UNION ALL SELECT 'Events by date', 'start', 'StartDate', '01/01/2026', 6, 2, 'From date'
+  UNION ALL SELECT 'Events by date', 'venue', 'Venue', '[/NULL]', 3, 3, 'Venue'
+  UNION ALL SELECT 'Renewals due', 'grade', 'Grade', 'Full', 3, 1, 'Membership grade'
+  UNION ALL SELECT 'Renewals due', 'due', 'DueBy', '31/12/2026 17:00:00', 2, 2, 'Due by'
+  UNION ALL SELECT 'Renewals due', 'region', 'Region', 'King''s Lynn', 3, 3, 'Member''s region'
+) v
+WHERE r.report_name = v.report_name
+ORDER BY r.report_ref, v.ord
+GO
+
+INSERT INTO report_page_instance (report_ref, page_name, page_report_ref, page_report_status, context_user)
+SELECT r.report_ref, v.page_name, v.page_ref, v.status, r.context_user
+FROM report r, (
+  SELECT 'Events by date' AS report_name, 'Spring talks' AS page_name, 1 AS page_ref, 1 AS status
+  UNION ALL SELECT 'Events by date', 'Members'' evenings', 2, 1
+  UNION ALL SELECT 'Renewals due', 'Due this year', 1, 1
+  UNION ALL SELECT 'Renewals due', 'Lapsed', 2, 2
+) v
+WHERE r.report_name = v.report_name
+ORDER BY r.report_ref, v.page_ref
+GO
+
+-- Saved values: page instance, definition name, value, public. Each name and value pair
+-- is used once, so the links below find their rows by it.
+INSERT INTO report_parameter (parameter_name, parameter_value, parameter_prompt, parameter_user_defined,
+                              parameter_value_type, parameter_context_ref, parameter_public)
+SELECT d.parameter_name, v.value, d.parameter_prompt, 0, d.parameter_value_type, pi.context_user, v.public
+FROM report_page_instance pi, report_parameter_definition d, (
+  SELECT 'Spring talks' AS page_name, 'EventType' AS name, 'Talk' AS value, 1 AS public, 1 AS ord
+  UNION ALL SELECT 'Spring talks', 'StartDate', '01/03/2026', 1, 2
+  UNION ALL SELECT 'Spring talks', 'Venue', '[/NULL]', 0, 3
+  UNION ALL SELECT 'Members'' evenings', 'EventType', 'Evening', 1, 4
+  UNION ALL SELECT 'Members'' evenings', 'StartDate', '15/09/2026', 1, 5
+  UNION ALL SELECT 'Members'' evenings', 'Venue', 'O''Neill Hall', 1, 6
+  UNION ALL SELECT 'Due this year', 'Grade', 'Fellow', 1, 7
+  UNION ALL SELECT 'Due this year', 'DueBy', '30/06/2026 12:00:00', 1, 8
+  UNION ALL SELECT 'Due this year', 'Region', 'St Helen''s', 1, 9
+  UNION ALL SELECT 'Lapsed', 'Grade', 'Student', 0, 10
+) v
+WHERE pi.page_name = v.page_name AND d.report_ref = pi.report_ref AND d.parameter_name = v.name
+ORDER BY v.ord
+GO
+
+INSERT INTO report_page_instance_parameter (report_page_instance_ref, report_parameter_definition_ref,
+                                            report_parameter_ref, user_context)
+SELECT pi.report_page_instance_ref, d.report_parameter_definition_ref, rp.report_parameter_ref, pi.context_user
+FROM report_page_instance pi, report_parameter_definition d, report_parameter rp, (
+  SELECT 'Spring talks' AS page_name, 'EventType' AS name, 'Talk' AS value, 1 AS ord
+  UNION ALL SELECT 'Spring talks', 'StartDate', '01/03/2026', 2
+  UNION ALL SELECT 'Spring talks', 'Venue', '[/NULL]', 3
+  UNION ALL SELECT 'Members'' evenings', 'EventType', 'Evening', 4
+  UNION ALL SELECT 'Members'' evenings', 'StartDate', '15/09/2026', 5
+  UNION ALL SELECT 'Members'' evenings', 'Venue', 'O''Neill Hall', 6
+  UNION ALL SELECT 'Due this year', 'Grade', 'Fellow', 7
+  UNION ALL SELECT 'Due this year', 'DueBy', '30/06/2026 12:00:00', 8
+  UNION ALL SELECT 'Due this year', 'Region', 'St Helen''s', 9
+  UNION ALL SELECT 'Lapsed', 'Grade', 'Student', 10
+) v
+WHERE pi.page_name = v.page_name AND d.report_ref = pi.report_ref AND d.parameter_name = v.name
+  AND rp.parameter_name = v.name AND rp.parameter_value = v.value
+ORDER BY v.ord
+GO

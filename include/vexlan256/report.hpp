@@ -14,6 +14,10 @@
 
 namespace vexlan256 {
 
+namespace reports {
+struct ReportFields;
+}
+
 // Arguments of the long members. An empty connection string leaves the thread's
 // remembered one in use; a given one replaces it for later calls too.
 struct LoadReportArgs {
@@ -82,12 +86,8 @@ class Report : public Dispatchable {
   Text ReportRenderURL(ReportRenderURLArgs&& a) { return ReportRenderURL(a); }
 
  private:
-  void ResetReport();
-  void AddPageInstance(std::int16_t number);
-  void AddOriginalParameter(std::int16_t definitionRef, std::int16_t reportRef,
-                            const Text& passName, const Text& name, const Text& defaultValue,
-                            ReportParameterDataType valueType, std::int16_t order,
-                            const Text& prompt);
+  // The fields as the report work sees them.
+  reports::ReportFields Fields();
 
   std::int16_t Report_REF_ = 0;
   Text ReportName_;

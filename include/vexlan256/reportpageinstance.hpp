@@ -13,6 +13,10 @@
 
 namespace vexlan256 {
 
+namespace reports {
+struct PageInstanceFields;
+}
+
 class ReportPageInstance : public Dispatchable {
  public:
   ReportPageInstance();
@@ -53,6 +57,8 @@ class ReportPageInstance : public Dispatchable {
   void SavePageInstance();
 
  private:
+  reports::PageInstanceFields Fields();
+
   std::int16_t ReportPageInstanceRef_ = 0;
   std::int16_t ReportRef_ = 0;
   Text PageName_;

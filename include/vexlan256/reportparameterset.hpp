@@ -12,6 +12,10 @@
 
 namespace vexlan256 {
 
+namespace reports {
+struct ParameterSetFields;
+}
+
 // Arguments of AddParameter and privAddParameter.
 struct AddParameterArgs {
   std::int16_t theParameterDefRef = 0;
@@ -52,9 +56,11 @@ class ReportParameterSet : public Dispatchable {
   void SaveReportParameters();
 
  private:
+  reports::ParameterSetFields Fields();
+
   KeyedList<ReportParameter> SetParameters_;  // key: ParameterDefinitionRef as decimal text
   Text SetUserContext_;
-  [[maybe_unused]] std::int16_t SetPageInstanceRef_ = 0;  // read by load and save
+  std::int16_t SetPageInstanceRef_ = 0;
 };
 
 }  // namespace vexlan256

@@ -1,8 +1,12 @@
-// Class `Report`: its dispatch table and the in-memory properties of the object model.
+// Class `Report`: its dispatch table and its members. Loading, saving and the render
+// URL are done in reports/.
 #include "vexlan256/report.hpp"
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "reports/model.hpp"
+#include "reports/persistence.hpp"
+#include "reports/render_url.hpp"
 
 namespace vexlan256 {
 
@@ -124,17 +128,32 @@ std::shared_ptr<ReportPageInstance> Report::CurrentPageInstance() const {
   return PageInstances_.Item(Variant(ToText(CurrentPageInstanceRef_)));
 }
 
-// Built with the report persistence and the render URL; until then they raise 445.
-void Report::LoadReport(LoadReportArgs&) { NotYetSupported(); }
-void Report::CreateNewPageInstance(CreateNewPageInstanceArgs&) { NotYetSupported(); }
-void Report::SaveReport() { NotYetSupported(); }
-void Report::SetupReportToRender(SetupReportToRenderArgs&) { NotYetSupported(); }
-Text Report::ReportRenderURL(ReportRenderURLArgs&) { NotYetSupported(); }
-void Report::ResetReport() { NotYetSupported(); }
-void Report::AddPageInstance(std::int16_t) { NotYetSupported(); }
-void Report::AddOriginalParameter(std::int16_t, std::int16_t, const Text&, const Text&, const Text&,
-                                  ReportParameterDataType, std::int16_t, const Text&) {
-  NotYetSupported();
+reports::ReportFields Report::Fields() {
+  return {Report_REF_,        ReportName_,     ReportFileNameOld_,
+          ReportFileNameNew_, ReportStatus_,   PageInstances_,
+          ReportUserContext_, RenderPageName_, CurrentPageInstanceRef_,
+          OriginalParameters_};
+}
+
+void Report::LoadReport(LoadReportArgs& a) {
+  auto f = Fields();
+  reports::LoadReport(f, a.theReportRef, a.theUserContext, a.theConnectionString);
+}
+void Report::CreateNewPageInstance(CreateNewPageInstanceArgs& a) {
+  auto f = Fields();
+  reports::CreateNewPageInstance(f, a.theReportRef, a.thePageName, a.theUserContext,
+                                 a.theConnectionString);
+}
+void Report::SaveReport() {
+  auto f = Fields();
+  reports::SaveReport(f);
+}
+void Report::SetupReportToRender(SetupReportToRenderArgs& a) {
+  auto f = Fields();
+  reports::SetupReportToRender(f, a.theReportRef, a.theReportPageRef, a.strConnectionString);
+}
+Text Report::ReportRenderURL(ReportRenderURLArgs& a) {
+  return reports::ReportRenderURL(Fields(), a.theGlobalHashKey, a.ReportPageInstanceRef);
 }
 
 }  // namespace vexlan256

@@ -1,8 +1,11 @@
-// Class `ReportPageInstance`: its dispatch table and the in-memory properties.
+// Class `ReportPageInstance`: its dispatch table and its members. Loading and saving
+// are done in reports/.
 #include "vexlan256/reportpageinstance.hpp"
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "reports/model.hpp"
+#include "reports/persistence.hpp"
 
 namespace vexlan256 {
 
@@ -107,18 +110,41 @@ std::shared_ptr<ReportPageInstanceTpParam> ReportPageInstance::PageInstanceUserD
   return UserDefinedParameters_.Item(vIndex);
 }
 
-// Built with the report object model and persistence; until then they raise 445.
-Text ReportPageInstance::PageName() const { NotYetSupported(); }
-Text ReportPageInstance::ReportPageUserContext() const { NotYetSupported(); }
-void ReportPageInstance::AddTempParameter(Text&, Text&) { NotYetSupported(); }
-void ReportPageInstance::AddUserDefinedParameter(Text&, Text&) { NotYetSupported(); }
-void ReportPageInstance::RemoveTempParameter(Variant&) { NotYetSupported(); }
-void ReportPageInstance::RemoveUserDefinedParameter(Variant&) { NotYetSupported(); }
-bool ReportPageInstance::CheckInstanceTempParameterExists(Variant&) const { NotYetSupported(); }
-bool ReportPageInstance::CheckInstanceUserDefinedParameterExists(Variant&) const {
-  NotYetSupported();
+Text ReportPageInstance::PageName() const { return reports::DisplayForm(PageName_); }
+Text ReportPageInstance::ReportPageUserContext() const {
+  return reports::DisplayForm(ReportPageUserContext_);
 }
-void ReportPageInstance::LoadPageInstance(std::int16_t&, Text&) { NotYetSupported(); }
-void ReportPageInstance::SavePageInstance() { NotYetSupported(); }
+
+void ReportPageInstance::AddTempParameter(Text& theKey, Text& theValue) {
+  reports::AddKeyedValue(TempParameters_, theKey, theValue);
+}
+void ReportPageInstance::AddUserDefinedParameter(Text& theKey, Text& theValue) {
+  reports::AddKeyedValue(UserDefinedParameters_, theKey, theValue);
+}
+void ReportPageInstance::RemoveTempParameter(Variant& vIndex) { TempParameters_.Remove(vIndex); }
+void ReportPageInstance::RemoveUserDefinedParameter(Variant& vIndex) {
+  UserDefinedParameters_.Remove(vIndex);
+}
+bool ReportPageInstance::CheckInstanceTempParameterExists(Variant& vntIndexKey) const {
+  return TempParameters_.Exists(vntIndexKey);
+}
+bool ReportPageInstance::CheckInstanceUserDefinedParameterExists(Variant& vntIndexKey) const {
+  return UserDefinedParameters_.Exists(vntIndexKey);
+}
+
+reports::PageInstanceFields ReportPageInstance::Fields() {
+  return {ReportPageInstanceRef_, ReportRef_,        PageName_,
+          PageReportRef_,         PageReportStatus_, ParameterSet_,
+          ReportPageUserContext_};
+}
+
+void ReportPageInstance::LoadPageInstance(std::int16_t& thePageInstanceRef, Text& theUserContext) {
+  auto f = Fields();
+  reports::LoadPageInstance(f, thePageInstanceRef, theUserContext);
+}
+void ReportPageInstance::SavePageInstance() {
+  auto f = Fields();
+  reports::SavePageInstance(f);
+}
 
 }  // namespace vexlan256

@@ -3,6 +3,7 @@
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "reports/model.hpp"
 
 namespace vexlan256 {
 
@@ -84,12 +85,18 @@ void ReportParameter::ParameterDefPrompt(const Text& value) { ParameterDefPrompt
 void ReportParameter::ParameterUserContext(const Text& value) { ParameterUserContext_ = value; }
 void ReportParameter::ParameterPublic(bool value) { ParameterPublic_ = value; }
 
-// The display-form reads are built with the parameter sets; until then they raise 445.
-Text ReportParameter::ParameterName() const { NotYetSupported(); }
-Variant ReportParameter::ParameterValue() const { NotYetSupported(); }
-Text ReportParameter::ParameterPrompt() const { NotYetSupported(); }
-Text ReportParameter::ParameterDefName() const { NotYetSupported(); }
-Text ReportParameter::ParameterDefPrompt() const { NotYetSupported(); }
-Text ReportParameter::ParameterUserContext() const { NotYetSupported(); }
+// Display-form reads.
+Text ReportParameter::ParameterName() const { return reports::DisplayForm(ParameterName_); }
+Variant ReportParameter::ParameterValue() const {
+  return Variant(Trim(reports::DisplayForm(ParameterValue_.ToText())));
+}
+Text ReportParameter::ParameterPrompt() const { return reports::DisplayForm(ParameterPrompt_); }
+Text ReportParameter::ParameterDefName() const { return reports::DisplayForm(ParameterDefName_); }
+Text ReportParameter::ParameterDefPrompt() const {
+  return reports::DisplayForm(ParameterDefPrompt_);
+}
+Text ReportParameter::ParameterUserContext() const {
+  return reports::DisplayForm(ParameterUserContext_);
+}
 
 }  // namespace vexlan256

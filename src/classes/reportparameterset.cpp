@@ -1,8 +1,10 @@
-// Class `ReportParameterSet`: its dispatch table and the in-memory list accessors.
+// Class `ReportParameterSet`: its dispatch table and its members. Loading, adding and
+// saving are done in reports/.
 #include "vexlan256/reportparameterset.hpp"
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "reports/parameter_sets.hpp"
 
 namespace vexlan256 {
 
@@ -97,13 +99,30 @@ std::shared_ptr<ReportParameter> ReportParameterSet::Item(Variant& vIndex) const
   return SetParameters_.Item(vIndex);
 }
 
-// Built with the parameter sets; until then they raise 445.
-void ReportParameterSet::LoadReportParameters(std::int16_t&, std::int16_t&, Text&) {
-  NotYetSupported();
+reports::ParameterSetFields ReportParameterSet::Fields() {
+  return {SetParameters_, SetUserContext_, SetPageInstanceRef_};
 }
-void ReportParameterSet::AddParameter(AddParameterArgs&) { NotYetSupported(); }
-void ReportParameterSet::privAddParameter(AddParameterArgs&) { NotYetSupported(); }
-void ReportParameterSet::ClearReportParameters() { NotYetSupported(); }
-void ReportParameterSet::SaveReportParameters() { NotYetSupported(); }
+
+void ReportParameterSet::LoadReportParameters(std::int16_t& theReportPageInstanceRef,
+                                              std::int16_t& theReportRef, Text& theUserContext) {
+  auto f = Fields();
+  reports::LoadReportParameters(f, theReportPageInstanceRef, theReportRef, theUserContext);
+}
+void ReportParameterSet::AddParameter(AddParameterArgs& a) {
+  auto f = Fields();
+  reports::AddParameter(f, a);
+}
+void ReportParameterSet::privAddParameter(AddParameterArgs& a) {
+  auto f = Fields();
+  reports::PrivAddParameter(f, a);
+}
+void ReportParameterSet::ClearReportParameters() {
+  auto f = Fields();
+  reports::ClearReportParameters(f);
+}
+void ReportParameterSet::SaveReportParameters() {
+  auto f = Fields();
+  reports::SaveReportParameters(f);
+}
 
 }  // namespace vexlan256

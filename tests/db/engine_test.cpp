@@ -226,7 +226,7 @@ TEST_F(Engine, StoredProceduresBindByNameAndReturnValues) {
       {u"ContextUser", db::ParamType::Text, db::ParamDirection::Input, Variant(u"o'neill")});
   insert.Execute();
   const std::int32_t id = insert.Value(u"returnid").ToLong();
-  EXPECT_EQ(id, 3);
+  EXPECT_EQ(id, Scalar(u"SELECT max(report_page_instance_ref) FROM report_page_instance").ToLong());
 
   db::Command get(c, u"usp_getReportPageInstanceFromRptPgInstanceRef");
   get.Append({u"@PageInstanceRef", db::ParamType::Integer, db::ParamDirection::Input, Variant(id)});

@@ -1,0 +1,22 @@
+// Parameter sets: loaded from a report's definitions and a page instance's saved
+// parameters, added one by one over the thread's report connection, and saved.
+#pragma once
+
+#include "reports/model.hpp"
+#include "vexlan256/reportparameterset.hpp"
+
+namespace vexlan256::reports {
+
+// Defaults first; each saved parameter replaces the default of its definition and
+// goes to the end of the list.
+void LoadReportParameters(ParameterSetFields& s, std::int16_t pageInstanceRef,
+                          std::int16_t reportRef, const Text& userContext);
+// Over ThreadSettings::ReportConnection, which must be open.
+void PrivAddParameter(ParameterSetFields& s, const AddParameterArgs& a);
+// Opens the report connection for one PrivAddParameter.
+void AddParameter(ParameterSetFields& s, const AddParameterArgs& a);
+void ClearReportParameters(ParameterSetFields& s);
+// Updates stored parameters, inserts new ones, and links each to the page instance.
+void SaveReportParameters(ParameterSetFields& s);
+
+}  // namespace vexlan256::reports
