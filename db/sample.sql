@@ -438,4 +438,28 @@ FROM report_page_instance pi, report_parameter_definition d, report_parameter rp
 WHERE pi.page_name = v.page_name AND d.report_ref = pi.report_ref AND d.parameter_name = v.name
   AND rp.parameter_name = v.name AND rp.parameter_value = v.value
 ORDER BY v.ord
+
+-- Mail merge: names, addresses and organisations ---------------------------------------------
+-- Group 1 may also use a person's full name and main address and an organisation's name
+-- and head-office address; group 3 (organisation mailings) has the organisation fields
+-- with the member number and account name. The organisation's name has its own caption.
+INSERT INTO web_mailmerge (merge_field, merge_description, merge_sql) VALUES
+  ('[FULLNAME]', 'Full name',
+   'SELECT i.forenames + '' '' + i.surname FROM individual i JOIN member m ON m.individual_ref = i.individual_ref WHERE m.member_ref = [/MEM]'),
+  ('[ADDRESS]', 'Address',
+   'SELECT l.display_name FROM location l JOIN individual_loc il ON il.location_ref = l.location_ref JOIN member m ON m.individual_ref = il.individual_ref WHERE m.member_ref = [/MEM] AND il.main_location = ''Y'''),
+  ('[COMPANY]', 'Organisation name',
+   'SELECT o.company_name FROM organisation o JOIN member m ON m.organisation_ref = o.organisation_ref WHERE m.member_ref = [/MEM]'),
+  ('[ORGADDRESS]', 'Organisation address',
+   'SELECT l.display_name FROM location l JOIN organisation_loc ol ON ol.location_ref = l.location_ref JOIN member m ON m.organisation_ref = ol.organisation_ref WHERE m.member_ref = [/MEM] AND ol.main_location = ''Y''')
+GO
+
+INSERT INTO web_mailmerge_permission (web_mailmerge_ref, web_mailmerge_group_ref)
+SELECT web_mailmerge_ref, 1 FROM web_mailmerge WHERE merge_field IN ('[FULLNAME]', '[ADDRESS]', '[COMPANY]', '[ORGADDRESS]')
+UNION ALL SELECT web_mailmerge_ref, 3 FROM web_mailmerge
+WHERE merge_field IN ('[COMPANY]', '[ORGADDRESS]', '[MEMBERNO]', '[ACCOUNT]')
+GO
+
+INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES
+  ('MailMerge', '[COMPANY]', 1, 'Company or organisation name')
 GO

@@ -16,10 +16,12 @@ class dedupe : public Dispatchable {
 
   Text DNSConnectionString;  // connection string of the search
 
-  // Adds a condition on `key` (table.column, compared in lower case) equal to `Item`;
-  // raises when the key is already there.
+  // Adds a condition on `key` (table.column, compared in lower case) equal to `Item`.
+  // Raises 5 unless both parts are plain names (letters, digits, underscores, not
+  // starting with a digit), 457 when the key is already there.
   void addColumns(Text& key, Text& Item);
-  // "0" for no matching member, its member number for one, "-1" for several.
+  // "0" for no matching member, its member number for one, "-1" for several. A value
+  // that is not a decimal number for a numeric column raises 13 before the search runs.
   Text search();
   // The statement that search would run (read-only property).
   Text SearchSQL();

@@ -3,6 +3,7 @@
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "dedupe/search.hpp"
 
 namespace vexlan256 {
 
@@ -34,11 +35,12 @@ const ClassInfo& dedupeClass() {
 
 const ClassInfo& dedupe::Class() const { return dedupeClass(); }
 
-// Built with the duplicate search; until then they raise 445.
-void dedupe::addColumns(Text&, Text&) { NotYetSupported(); }
-Text dedupe::search() { NotYetSupported(); }
-Text dedupe::SearchSQL() { NotYetSupported(); }
-Text dedupe::BuildSearchSql() { NotYetSupported(); }
-std::optional<Text> dedupe::FormatSearchValue(const Text&, const Text&) { NotYetSupported(); }
+void dedupe::addColumns(Text& key, Text& Item) { duplicates::AddColumn(columns_, key, Item); }
+Text dedupe::search() { return duplicates::Search(columns_, DNSConnectionString); }
+Text dedupe::SearchSQL() { return BuildSearchSql(); }
+Text dedupe::BuildSearchSql() { return duplicates::BuildSearchSql(columns_, DNSConnectionString); }
+std::optional<Text> dedupe::FormatSearchValue(const Text& key, const Text& value) {
+  return duplicates::FormatSearchValue(key, value, DNSConnectionString);
+}
 
 }  // namespace vexlan256

@@ -4,6 +4,8 @@
 #include "classes/classes.hpp"
 #include "classes/common_members.hpp"
 #include "classes/glue.hpp"
+#include "core/text_helpers.hpp"
+#include "mailmerge/mailmerge.hpp"
 
 namespace vexlan256 {
 
@@ -120,19 +122,52 @@ void MailMerge::RemoteHostIP(Text& IPAddress) { common::SetRemoteHostIP(IPAddres
 void MailMerge::Connection(Text& connectionString) { common::SetConnection(connectionString); }
 void MailMerge::TextID(std::int32_t& TxtID) { common::SetTextID(TxtID); }
 
-// Built with the merge field catalogue and the e-mail texts; until then they raise 445.
-void MailMerge::addMergeField(Variant&, Variant&) { NotYetSupported(); }
-void MailMerge::addSqlField(Variant&, Variant&) { NotYetSupported(); }
-Text MailMerge::ReturnMergeOptionsList() { NotYetSupported(); }
-void MailMerge::ClearMergeList() { NotYetSupported(); }
-void MailMerge::ClearSqlList() { NotYetSupported(); }
-void MailMerge::GetMergeFields(GetMergeFieldsArgs&) { NotYetSupported(); }
-Text MailMerge::BuildEmailText(BuildEmailTextArgs&) { NotYetSupported(); }
-Text MailMerge::GetEmailAddresses(GetEmailAddressesArgs&) { NotYetSupported(); }
-Text MailMerge::GetEmailAddress(std::int32_t&) { NotYetSupported(); }
-std::int32_t MailMerge::GetIndividualRef(std::int32_t&) { NotYetSupported(); }
-bool MailMerge::CheckEmailAddress(Text&) { NotYetSupported(); }
-void MailMerge::LoadSqlFields(std::int32_t) { NotYetSupported(); }
-std::int32_t MailMerge::GetMemberRef(std::int32_t, std::int32_t) { NotYetSupported(); }
+void MailMerge::addMergeField(Variant& Description, Variant& MergeField) {
+  mailmerge::Add(MergeFieldList_, MergeField.ToText(), Description.ToText());
+}
+void MailMerge::addSqlField(Variant& sql, Variant& MergeField) {
+  mailmerge::Add(MergeSqlList_, MergeField.ToText(), sql.ToText());
+}
+Text MailMerge::ReturnMergeOptionsList() { return mailmerge::OptionsList(MergeFieldList_); }
+void MailMerge::ClearMergeList() { MergeFieldList_.clear(); }
+void MailMerge::ClearSqlList() { MergeSqlList_.clear(); }
+
+void MailMerge::GetMergeFields(GetMergeFieldsArgs& a) {
+  mailmerge::GetMergeFields(MergeFieldList_, clearMergeObj, a.group, a.clear, a.connectionString,
+                            {LastSql, LastError});
+}
+
+void MailMerge::LoadSqlFields(std::int32_t group) {
+  mailmerge::LoadSqlFields(MergeSqlList_, clearSqlMergeObj, group, {LastSql, LastError});
+}
+
+std::int32_t MailMerge::GetMemberRef(std::int32_t individual, std::int32_t organisation) {
+  return mailmerge::GetMemberRef(individual, organisation, {LastSql, LastError});
+}
+
+Text MailMerge::BuildEmailText(BuildEmailTextArgs& a) {
+  return mailmerge::BuildEmailText(a.emailBody, MergeSqlList_,
+                                   {.emailRef = a.emailRef,
+                                    .group = a.group,
+                                    .returnIfMergeValuesFalse = a.ReturnIfMergeValuesFalse,
+                                    .reloadStatements = clearSqlMergeObj,
+                                    .connectionString = a.connectionString},
+                                   {LastSql, LastError});
+}
+
+Text MailMerge::GetEmailAddresses(GetEmailAddressesArgs& a) {
+  MergeFieldList_.clear();
+  return mailmerge::GetEmailAddresses(a.emailRefs, a.connectionString, {LastSql, LastError});
+}
+
+Text MailMerge::GetEmailAddress(std::int32_t& emailRef) {
+  return mailmerge::GetEmailAddress(emailRef, {LastSql, LastError});
+}
+
+std::int32_t MailMerge::GetIndividualRef(std::int32_t& emailRef) {
+  return mailmerge::GetIndividualRef(emailRef);
+}
+
+bool MailMerge::CheckEmailAddress(Text& emailAddress) { return IsValidEmail(emailAddress); }
 
 }  // namespace vexlan256

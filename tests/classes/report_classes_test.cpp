@@ -95,8 +95,8 @@ std::vector<ClassCase> Cases() {
         u"GetEmailAddress",
         u"GetIndividualRef",
         u"CheckEmailAddress"},
-       u"BuildEmailText",
-       {Variant(u"Dear [/FIRST]"), Variant(std::int32_t{1}), Variant(std::int32_t{7})}},
+       nullptr,
+       {}},
       {"WordDoc",
        u"{1070BCF2-CE67-41AD-99E0-2892FADE8359}",
        {u"DNSConnectionString", u"IndProgrammeRef", u"WordTableFormat", u"ErrNo", u"ErrDesc",
@@ -107,7 +107,7 @@ std::vector<ClassCase> Cases() {
       {"dedupe",
        u"{B81CA622-EACE-4F95-85E8-5BD19D515018}",
        {u"DNSConnectionString", u"addColumns", u"search", u"SearchSQL"},
-       u"search",
+       nullptr,
        {}},
   };
 }

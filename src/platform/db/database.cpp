@@ -178,6 +178,8 @@ Pool& ThreadPool() {
   return pool;
 }
 
+thread_local std::uint64_t statement_count = 0;
+
 constexpr std::size_t kMaxIdlePerKey = 8;
 
 bool FileIdentity(const std::string& path, ino_t& inode, dev_t& device) {
@@ -195,9 +197,11 @@ class PooledConnection : public Connection {
   ~PooledConnection() override { Release(); }
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    ++statement_count;
     return Adapter().Open(sql, cursor);
   }
   std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override {
+    ++statement_count;
     return Adapter().Call(procedure, params);
   }
   void Close() override { Release(); }
@@ -236,6 +240,8 @@ void SetPooling(bool on) {
 bool Pooling() { return ThreadPool().on; }
 
 void ClearPool() { ThreadPool().idle.clear(); }
+
+std::uint64_t StatementCount() { return statement_count; }
 
 std::shared_ptr<Connection> Open(TextView connectionString) {
   Pool& pool = ThreadPool();

@@ -86,6 +86,10 @@ bool Pooling();
 // Drops the calling thread's idle pooled connections.
 void ClearPool();
 
+// Statements and procedure calls run on the calling thread's connections so far (a
+// figure for benchmarks and tests of statement counts).
+std::uint64_t StatementCount();
+
 // Creates a new embedded database at `path` from db/schema.sql and db/procedures.sql
 // (and db/sample.sql when `sample`). Raises when the file exists already.
 void CreateDatabase(const std::string& path, bool sample);
