@@ -438,6 +438,7 @@ FROM report_page_instance pi, report_parameter_definition d, report_parameter rp
 WHERE pi.page_name = v.page_name AND d.report_ref = pi.report_ref AND d.parameter_name = v.name
   AND rp.parameter_name = v.name AND rp.parameter_value = v.value
 ORDER BY v.ord
+GO
 
 -- Mail merge: names, addresses and organisations ---------------------------------------------
 -- Group 1 may also use a person's full name and main address and an organisation's name
@@ -462,4 +463,40 @@ GO
 
 INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES
   ('MailMerge', '[COMPANY]', 1, 'Company or organisation name')
+GO
+
+-- Development statement: more courses for the sample programme (a dozen in its two
+-- periods), some with an objective ---------------------------------------------------------
+
+INSERT INTO cpd_course (description) VALUES ('Timber frame repair'), ('Lime mortars'),
+  ('Stone masonry survey'), ('Listed building consent'), ('Project management basics'),
+  ('Recording historic interiors'), ('Drainage of old buildings'), ('Mentoring new staff'),
+  ('Fire safety in heritage sites')
+GO
+
+INSERT INTO ind_cpd (ind_period_ref, course_ref, value, detail, start_date, end_date)
+SELECT per.ind_period_ref, c.course_ref, v.value, v.detail, v.start_date, v.end_date
+FROM ind_period per, cpd_period cp, cpd_course c, (
+  SELECT 'Year one' AS period, 'Timber frame repair' AS course, 6 AS value,
+         'Workshop, Weald museum' AS detail, '2024-04-15' AS start_date, '2024-04-16' AS end_date
+  UNION ALL SELECT 'Year one', 'Lime mortars', 4, 'Practical day', '2024-05-20', '2024-05-20'
+  UNION ALL SELECT 'Year one', 'Stone masonry survey', 5, 'Field visit, Ripon', '2024-06-11', '2024-06-12'
+  UNION ALL SELECT 'Year one', 'Listed building consent', 3, 'Seminar', '2024-10-01', '2024-10-01'
+  UNION ALL SELECT 'Year two', 'Project management basics', 10, 'Online, six sessions', '2025-03-03',
+         '2025-04-07'
+  UNION ALL SELECT 'Year two', 'Recording historic interiors', 6, 'Photography and drawing', '2025-05-12',
+         '2025-05-13'
+  UNION ALL SELECT 'Year two', 'Drainage of old buildings', 3, 'Lecture', '2025-06-18', '2025-06-18'
+  UNION ALL SELECT 'Year two', 'Mentoring new staff', 4, 'Peer group', '2025-09-02', '2025-11-25'
+  UNION ALL SELECT 'Year two', 'Fire safety in heritage sites', 5, 'Site visit, Harrogate', '2025-10-14',
+         '2025-10-14'
+) v
+WHERE per.period_ref = cp.period_ref AND cp.description = v.period AND c.description = v.course
+ORDER BY v.start_date
+GO
+
+INSERT INTO cpd_source (ind_cpd_ref, object_ref)
+SELECT ic.ind_cpd_ref, o.object_ref FROM ind_cpd ic, cpd_object o
+WHERE (ic.detail = 'Field visit, Ripon' AND o.description = 'Keep skills current')
+   OR (ic.detail = 'Peer group' AND o.description = 'Prepare for chartership')
 GO

@@ -1,8 +1,10 @@
-// Class `WordDoc`: its dispatch table and public fields.
+// Class `WordDoc`: its dispatch table and members; the work is in worddoc/.
 #include "vexlan256/worddoc.hpp"
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "platform/eventlog/eventlog.hpp"
+#include "worddoc/statement.hpp"
 
 namespace vexlan256 {
 
@@ -89,16 +91,87 @@ const ClassInfo& WordDocClass() {
 
 const ClassInfo& WordDoc::Class() const { return WordDocClass(); }
 
-// Built with the document engine; until then they raise 445.
-void WordDoc::AddSqlBookMark(Text&) { NotYetSupported(); }
-bool WordDoc::GenerateCPDDocument(GenerateCPDDocumentArgs&) { NotYetSupported(); }
-bool WordDoc::SetOptions(Text&) { NotYetSupported(); }
-bool WordDoc::ClearOptions(ClearOptionsArgs&) { NotYetSupported(); }
-bool WordDoc::AddBookmarkField(Text&, Text&) { NotYetSupported(); }
-Variant WordDoc::ReturnAddress(ReturnAddressArgs&) { NotYetSupported(); }
-void WordDoc::RunSqlBookmarks() { NotYetSupported(); }
-void WordDoc::FillBookmarksFromSql(const Text&, const Text&) { NotYetSupported(); }
-bool WordDoc::BuildStatement() { NotYetSupported(); }
-void WordDoc::WriteCourseTable(const Text&) { NotYetSupported(); }
+struct WordDoc::Engine : worddoc::Session {};
+
+void WordDoc::AddSqlBookMark(Text& sqlStatement) {
+  if (statementCount_ < 0 || statementCount_ >= static_cast<std::int16_t>(statements_.size()))
+    Raise(err::SubscriptOutOfRange);
+  statements_[static_cast<std::size_t>(statementCount_)] = sqlStatement;
+  ++statementCount_;
+}
+
+bool WordDoc::GenerateCPDDocument(GenerateCPDDocumentArgs& a) {
+  bool result = true;
+  try {
+    if (!a.connectionString.empty()) DNSConnectionString = a.connectionString;
+    if (!SetOptions(a.templateName)) result = false;
+    if (statementCount_ > 0) RunSqlBookmarks();
+    if (IndProgrammeRef > 0 && !BuildStatement()) result = false;
+    ClearOptionsArgs c{.saveName = a.saveName, .protectDoc = a.protectDoc};
+    if (!ClearOptions(c)) result = false;
+  } catch (const Error& e) {
+    ErrNo = ToText(e.number);
+    ErrDesc = e.description;
+    engine_.reset();  // the engine ends without saving
+    return false;
+  } catch (const std::bad_alloc&) {
+    ErrNo = ToText(7);
+    ErrDesc = StandardDescription(7);
+    engine_.reset();
+    return false;
+  }
+  return result;
+}
+
+bool WordDoc::SetOptions(Text& templateName) {
+  auto session = worddoc::OpenTemplate(templateName);
+  auto engine = std::make_shared<Engine>();
+  engine->document = std::move(session->document);
+  engine_ = std::move(engine);
+  return true;
+}
+
+bool WordDoc::ClearOptions(ClearOptionsArgs& a) {
+  if (a.protectDoc) worddoc::Protect(engine_.get(), *a.protectDoc);
+  try {
+    worddoc::Save(engine_.get(), a.saveName);
+    engine_.reset();
+    return true;
+  } catch (const Error& e) {
+    // Nobody waits for this notice: it goes to the system log.
+    platform::WriteEvent(platform::EventKind::Error,
+                         u"Word Error: " + ToText(e.number) + u": " + e.description);
+    engine_.reset();
+    return false;
+  }
+}
+
+bool WordDoc::AddBookmarkField(Text& bookName, Text& bookValue) {
+  return worddoc::FillBookmark(engine_.get(), bookName, bookValue);
+}
+
+Variant WordDoc::ReturnAddress(ReturnAddressArgs& a) {
+  if (!a.connectionString.empty()) DNSConnectionString = a.connectionString;
+  return Variant(worddoc::PostalAddress(DNSConnectionString, a.LocationRef, a.AddressDeliminator));
+}
+
+void WordDoc::RunSqlBookmarks() {
+  for (std::int16_t i = 0; i < statementCount_; ++i)
+    FillBookmarksFromSql(statements_[static_cast<std::size_t>(i)], Text());
+}
+
+void WordDoc::FillBookmarksFromSql(const Text& sql, const Text& connectionString) {
+  if (!connectionString.empty()) DNSConnectionString = connectionString;
+  worddoc::FillBookmarksFromSql(engine_.get(), sql, DNSConnectionString);
+}
+
+bool WordDoc::BuildStatement() {
+  return worddoc::WriteStatement(engine_.get(), DNSConnectionString, IndProgrammeRef,
+                                 WordTableFormat);
+}
+
+void WordDoc::WriteCourseTable(const Text& courseText) {
+  worddoc::WriteCourseTable(engine_.get(), courseText, WordTableFormat);
+}
 
 }  // namespace vexlan256
