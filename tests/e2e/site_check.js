@@ -352,10 +352,10 @@ async function notBuiltYet(tab, what) {
     if (download) {
       const file = path.join(fs.mkdtempSync('/tmp/statement-'), 'statement.docx');
       await download.saveAs(file);
-      const text = execFileSync('python3', ['-c',
+      const text = execFileSync('/usr/bin/python3', ['-c',
         'import docx, sys; print("\\n".join(p.text for p in docx.Document(sys.argv[1]).paragraphs))', file],
       { encoding: 'utf8' });
-      assert.match(text + execFileSync('python3', ['-c',
+      assert.match(text + execFileSync('/usr/bin/python3', ['-c',
         'import docx, sys; d = docx.Document(sys.argv[1]); print(" ".join(c.text for t in d.tables for r in t.rows for c in r.cells))', file],
       { encoding: 'utf8' }), /Archive handling/);
     } else {

@@ -110,6 +110,26 @@ std::optional<std::array<int, 3>> DateParts(const std::string& s) {
   return std::nullopt;
 }
 
+// The statement template: $VEXLAN256_STATEMENT_TEMPLATE, the one built next to this
+// program, or the installed one.
+std::string StatementTemplate() {
+  if (const char* t = std::getenv("VEXLAN256_STATEMENT_TEMPLATE"); t && *t) return t;
+  std::vector<std::string> candidates;
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string dir(self, static_cast<std::size_t>(n));
+    dir = dir.substr(0, dir.rfind('/'));
+    candidates.push_back(dir + "/templates/CPDStatement.dotx");
+    candidates.push_back(dir + "/../share/vexlan256/templates/CPDStatement.dotx");
+  }
+  candidates.push_back("/usr/local/share/vexlan256/templates/CPDStatement.dotx");
+  candidates.push_back("/usr/share/vexlan256/templates/CPDStatement.dotx");
+  for (const auto& c : candidates)
+    if (access(c.c_str(), R_OK) == 0) return c;
+  return candidates.front();
+}
+
 struct Pair {
   std::string key, value;
 };
@@ -460,11 +480,7 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
       if (Rows(connection, u"SELECT 1 FROM ind_programme WHERE ind_prog_ref = " + Number(*ref))
               .empty())
         return SendError(res, 404, "There is no such programme.");
-      std::string templ;
-      if (const char* t = std::getenv("VEXLAN256_STATEMENT_TEMPLATE"); t && *t)
-        templ = t;
-      else
-        templ = SiteDirectory() + "/templates/statement.docx";
+      const std::string templ = StatementTemplate();
       if (access(templ.c_str(), R_OK) != 0)
         return SendError(res, 500, "The statement template is missing on this server.");
       char name[] = "/tmp/vexlan256-statement-XXXXXX";
