@@ -291,6 +291,14 @@ async function notBuiltYet(tab, what) {
     await tab.goto(`${site}/report?report=1`);
     if (!(await notBuiltYet(tab, 'reports'))) {
       await shot(tab, 'report');
+      // A new page instance, and a page's parameter edited and saved.
+      await tab.fill('#pagename', 'Harrogate members');
+      await Promise.all([tab.waitForURL(/created=1/), tab.click('#create')]);
+      assert.match(await tab.locator('#instances').textContent(), /Harrogate members/);
+      await tab.locator('#instances tr', { hasText: 'York members' }).locator('a.edit').click();
+      await tab.fill('#p-Town', 'Ripon');
+      await Promise.all([tab.waitForURL(/saved=1/), tab.click('#save')]);
+      assert.match(await tab.locator('#instances tr', { hasText: 'York members' }).textContent(), /Ripon/);
       const link = await tab.locator('a.render').first().getAttribute('href');
       await tab.goto(`${site}${link}`);
       assert.equal(await tab.locator('#note').count(), 1);
@@ -337,7 +345,13 @@ async function notBuiltYet(tab, what) {
     // ---- mail merge ----
     await tab.goto(`${site}/mailmerge?group=1&email=${sql("SELECT email_ref FROM email WHERE individual_ref = 2")}`);
     if (!(await notBuiltYet(tab, 'mail merge'))) {
-      assert.match(await tab.locator('#merged').textContent(), /^Dear Mr O'Connor,/);
+      assert.match(await tab.locator('#merged').textContent(), /^Dear Mr O'Connor,\s+Your member number is \d+\.$/);
+      assert.equal(await tab.locator('#recipients option').count(), 3);
+      // A merge field chosen from the list goes into the text; preview for Margaret.
+      await tab.selectOption('#fields', '[FIRSTNAME]');
+      await tab.selectOption('#email', sql('SELECT email_ref FROM email WHERE individual_ref = 1'));
+      await Promise.all([tab.waitForURL(/email=1/), tab.click('#preview')]);
+      assert.match(await tab.locator('#merged').textContent(), /is \d+\.Margaret$/);
       await shot(tab, 'mailmerge');
     }
 

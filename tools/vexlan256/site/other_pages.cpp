@@ -416,13 +416,25 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
         if (!refs.empty()) refs += u',';
         refs += r[0];
       }
+      std::string recipients;
+      for (const Row& r : Rows(connection,
+                               u"SELECT e.email_ref, isNull(i.forenames + ' ', '') + "
+                               u"isNull(i.surname, '') FROM email e JOIN individual i "
+                               u"ON i.individual_ref = e.individual_ref ORDER BY "
+                               u"e.email_ref"))
+        recipients += "<option value=\"" + ToUtf8(r[0]) + "\"" +
+                      (ToUtf8(r[0]) == std::to_string(email) ? " selected" : "") + ">" +
+                      Html(r[1]) + "</option>";
       try {
         m->GetMergeFields(GetMergeFieldsArgs{group, true, connection});
         page += "<p>Group <input name=\"group\" id=\"group\" size=3 value=\"" +
-                std::to_string(group) + "\"> merge fields: <select id=\"fields\">" +
+                std::to_string(group) +
+                "\"> merge fields: <select id=\"fields\" "
+                "onchange=\"document.getElementById('body').value += this.value\">" +
                 ToUtf8(m->ReturnMergeOptionsList()) + "</select></p>\n";
-        page += "<p>Recipient: <select name=\"email\" id=\"email\">" +
+        page += "<p>Recipients of this mailing: <select id=\"recipients\" size=3>" +
                 ToUtf8(m->GetEmailAddresses(GetEmailAddressesArgs{refs, connection})) +
+                "</select></p>\n<p>Preview for: <select name=\"email\" id=\"email\">" + recipients +
                 "</select></p>\n";
       } catch (const Error& e) {
         page += Plain(e, "The merge field list");
