@@ -160,6 +160,8 @@ TEST_P(ClassInterface, MembersInDeclarationOrder) {
 }
 
 class UnbuiltMember : public ::testing::TestWithParam<ClassCase> {};
+// Empty once every class is built.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UnbuiltMember);
 
 TEST_P(UnbuiltMember, Raises445) {
   const ClassCase& c = GetParam();
