@@ -252,6 +252,7 @@ async function notBuiltYet(tab, what) {
 
     // ---- a new person who already exists ----
     await tab.goto(`${site}/person/new`);
+    assert.equal(await tab.locator('#newperson #Salutation').count(), 0);
     await tab.fill('#newperson #Title', 'Mrs');
     await tab.fill('#newperson #Forename', 'Margaret Anne');
     await tab.fill('#newperson #Surname', 'Hollis');
@@ -266,6 +267,7 @@ async function notBuiltYet(tab, what) {
     await Promise.all([tab.waitForURL(/created=1/), tab.click('#go-on')]);
     assert.equal(sql('SELECT count(*) FROM individual'), String(Number(count) + 1));
     assert.match(await tab.locator('h1').textContent(), /Mrs Margaret Anne Hollis/);
+    assert.equal(await tab.locator('#personform #Salutation').inputValue(), 'Dear Mrs Hollis');
     // A new organisation and a contact there.
     await tab.goto(`${site}/organisation/new`);
     await tab.fill('#CompanyName', 'York Stone & Co');

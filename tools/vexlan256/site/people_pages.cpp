@@ -166,7 +166,9 @@ std::string PersonRows(address& a, const Text& connection, const PersonValues& v
       .sfCustom = true,
       .sSalutation = v.salutation,
       .sHonours = v.honours,
-      .iAlternateViewBitwise = kNameExtras};
+      // A new person's salutation comes from the site's template when saved; the form
+      // would compute one from the still empty name.
+      .iAlternateViewBitwise = static_cast<std::int16_t>(isUpdate ? kNameExtras : 2048)};
   return ToUtf8(a.BuildUser(args).ToText());
 }
 
