@@ -115,13 +115,17 @@ async function notBuiltYet(tab, what) {
 
     // Edit the salutation, the date of birth and the mobile number, and save.
     await tab.fill('#personform #Salutation', 'Dear Margaret');
+    await tab.fill('#personform #Forename', 'Margaret Ann');
     await tab.fill('#personform #DOB', '18-Apr-1961');
     await tab.fill(`#Telephone${tels[1]}`, '900 456');
     await Promise.all([tab.waitForURL(/saved=1/), tab.click('#save')]);
-    assert.equal(sql('SELECT salutation, date(date_of_birth) FROM individual WHERE individual_ref = 1'),
-      'Dear Margaret|1961-04-18');
+    assert.equal(sql('SELECT salutation, date(date_of_birth), forenames, initials, label_name, known_as ' +
+      'FROM individual WHERE individual_ref = 1'), 'Dear Margaret|1961-04-18|Margaret Ann|M A|Mrs M A Hollis|Margaret');
     assert.equal(sql(`SELECT number, main_number FROM telephone WHERE telephone_ref = ${tels[1]}`), '900 456|N');
     assert.equal(await tab.locator('#personform #Salutation').inputValue(), 'Dear Margaret');
+    await tab.fill('#personform #Forename', 'Margaret Anne');
+    await Promise.all([tab.waitForURL(/saved=1/), tab.click('#save')]);
+    assert.equal(sql('SELECT forenames FROM individual WHERE individual_ref = 1'), 'Margaret Anne');
     // A bad date and an empty surname: the messages, the typed values kept, nothing saved.
     await tab.fill('#personform #Surname', '');
     await tab.fill('#personform #DOB', '31-Feb-1961');

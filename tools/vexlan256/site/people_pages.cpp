@@ -289,6 +289,23 @@ bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
   column(u"gender", before.gender, v.gender, SqlText(v.gender));
   if (IsoDate(ToUtf8(before.dob)).value_or("") != isoDob)
     column(u"date_of_birth", u"", u"x", SqlText(FromUtf8(isoDob)));
+  // A changed name gets its initials, label and known-as names from the site's templates.
+  if (before.title != v.title || before.forenames != v.forenames || before.surname != v.surname ||
+      before.honours != v.honours) {
+    Text forenames = v.forenames;
+    const Text initials = a.GetInitials(forenames);
+    NameFormatArgs n{.Title = v.title,
+                     .Surname = v.surname,
+                     .Forenames = v.forenames,
+                     .Honour = v.honours,
+                     .Initials = initials};
+    const Text label = a.GetLabelName(n);
+    n.Forenames = v.forenames;
+    const Text knownAs = a.GetKnownAsName(n);
+    column(u"initials", u"", u"x", SqlText(initials));
+    column(u"label_name", u"", u"x", SqlText(label));
+    column(u"known_as", u"", u"x", SqlText(knownAs));
+  }
   if (!set.empty()) {
     Execute(connection,
             u"UPDATE individual SET " + set + u" WHERE individual_ref = " + Number(person.ref));
