@@ -130,10 +130,12 @@ async function notBuiltYet(tab, what) {
     await tab.fill('#personform #Surname', '');
     await tab.fill('#personform #DOB', '31-Feb-1961');
     await tab.fill('#personform #Honours', 'MBE');
+    await tab.fill(`#Telephone${tels[0]}`, '496 0124');
     await Promise.all([tab.waitForURL(`${site}/person/save`), tab.click('#save')]);
     assert.deepEqual(await tab.$$eval('ul.error li', (li) => li.map((e) => e.textContent)),
       ['Surname: is a mandatory field.', 'Date of birth: give a date such as 17-Apr-1961.']);
     assert.equal(await tab.locator('#personform #Honours').inputValue(), 'MBE');
+    assert.equal(await tab.locator(`#Telephone${tels[0]}`).inputValue(), '496 0124');
     assert.equal(sql("SELECT ifnull(honours, '') FROM individual WHERE individual_ref = 1"), '');
     // A new number through InsertTelephoneNumber, as the main voice number.
     await tab.goto(`${site}/person?person=1`);

@@ -172,6 +172,22 @@ std::string PersonRows(address& a, const Text& connection, const PersonValues& v
   return ToUtf8(a.BuildUser(args).ToText());
 }
 
+// The telephone table reads the stored number itself; after a refused save the inputs
+// get back what was typed.
+std::string WithTyped(std::string html, const httplib::Request& req, const std::string& d) {
+  for (const char* name : {"TelephoneStd", "Telephone", "TelephoneExt"}) {
+    const std::string field = name + d;
+    if (!req.has_param(field.c_str())) continue;
+    const auto at = html.find("id=\"" + field + "\"");
+    if (at == std::string::npos) continue;
+    const auto from = html.find("value=\"", at);
+    const auto to = from == std::string::npos ? from : html.find('"', from + 7);
+    if (to == std::string::npos) continue;
+    html.replace(from + 7, to - from - 7, Html(req.get_param_value(field.c_str())));
+  }
+  return html;
+}
+
 void SendPersonPage(httplib::Response& res, const Text& connection, const httplib::Request& req,
                     const Person& person, const PersonValues& v, const std::string& top,
                     int status = 200) {
@@ -194,7 +210,8 @@ void SendPersonPage(httplib::Response& res, const Text& connection, const httpli
                             .HTMLNameDifferentiator = Number(t.ref),
                             .mainTurnOffTickBoxOption = true};
     phones += "<div class=\"telephone\" id=\"tel-" + std::to_string(t.ref) + "\">" +
-              ToUtf8(a->BuildTelephone(args).ToText()) + "</div>\n";
+              WithTyped(ToUtf8(a->BuildTelephone(args).ToText()), req, std::to_string(t.ref)) +
+              "</div>\n";
   }
   if (phones.empty()) phones = "<p>No telephone numbers yet.</p>\n";
   if (const Text e = a->LastError; !e.empty())
