@@ -318,6 +318,20 @@ async function notBuiltYet(tab, what) {
       assert.match(await tab.locator('#message').textContent(), /has been changed/);
       await shot(tab, 'report-tampered');
       expectErrors = false;
+      // Every page instance of every sample report opens: dates, dates with times,
+      // apostrophes and values the render page is not to receive.
+      const reports = sql('SELECT report_ref FROM report ORDER BY 1').split('\n');
+      let opened = 0;
+      for (const r of reports) {
+        await tab.goto(`${site}/report?report=${r}`);
+        for (const href of await tab.$$eval('a.render', (a) => a.map((e) => e.getAttribute('href')))) {
+          const answer = await tab.goto(`${site}${href}`);
+          assert.equal(answer.status(), 200, href);
+          opened += 1;
+          await tab.goto(`${site}/report?report=${r}`);
+        }
+      }
+      assert.ok(opened >= 6, `only ${opened} report links`);
     }
 
     // The render page checks every link, whoever built it: links made here with Node's
@@ -336,6 +350,8 @@ async function notBuiltYet(tab, what) {
       ['other key', `${pair('town', 'Leeds', 1, 'guess')}&ParamCount=1`, 400, /has been changed/],
       ['checksum missing', `town=Leeds&ParamCount=1`, 400, /has no checksum/],
       ['count missing', pair('town', 'Leeds', 1), 400, /parameter count is missing/],
+      ['value dropped', sound.replace(/ParamCount=2/, 'ParamCount=3'), 400, /values are missing/],
+      ['count too small', sound.replace(/ParamCount=2/, 'ParamCount=1'), 400, /more values than/],
       ['date part changed', sound.replace(pair('fromD', '5', '2D'), pair('fromD', '6', '2D')), 400, /do not match its date/],
       ['date part dropped', sound.replace(`&${pair('fromM', '1', '2M')}`, ''), 400, /incomplete/],
     ]) {

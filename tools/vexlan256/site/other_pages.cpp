@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -104,8 +105,10 @@ std::optional<Text> DecodeValue(const std::string& s) {
 std::optional<std::array<int, 3>> DateParts(const std::string& s) {
   int d = 0, m = 0, y = 0;
   char tail = 0;
-  if (std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) == 3 ||
-      std::sscanf(s.c_str(), "%2d/%2d/%4d%c", &d, &m, &y, &tail) == 3)
+  // A time may follow the date after a blank (date and time parameters).
+  auto ok = [&](int n) { return n == 3 || (n == 4 && (tail == ' ' || tail == 'T')); };
+  if (ok(std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail)) ||
+      ok(std::sscanf(s.c_str(), "%2d/%2d/%4d%c", &d, &m, &y, &tail)))
     if (m >= 1 && m <= 12 && d >= 1 && d <= 31) return std::array<int, 3>{d, m, y};
   return std::nullopt;
 }
@@ -152,7 +155,8 @@ std::string VerifyRenderQuery(const std::string& query, const Text& hashKey,
     return ToUtf8(md5->md5(message));
   };
   // The value waiting for its checksum, the first checksum of each parameter number,
-  // the most recent digest, and the date parts seen per parameter number.
+  // the most recent whole-value digest (a parameter that sends no value repeats it), and
+  // the date parts seen per parameter number.
   std::optional<Pair> pending;
   std::map<std::string, std::string> firstSum;
   std::map<std::string, Text> valueOf;
@@ -160,6 +164,7 @@ std::string VerifyRenderQuery(const std::string& query, const Text& hashKey,
   std::map<std::string, bool> dateChecked;
   std::string lastDigest;
   std::optional<int> paramCount;
+  std::set<int> numbered;  // parameter numbers that carried a checksum
   const std::string sum = "PCheckSum";
   for (const Pair& p : pairs) {
     if (p.key == "ParamCount") {
@@ -184,6 +189,7 @@ std::string VerifyRenderQuery(const std::string& query, const Text& hashKey,
       number.pop_back();
     }
     if (number.empty() || !ParseNumber(number)) return "a checksum has no parameter number";
+    numbered.insert(*ParseNumber(number));
     if (!pending) {
       // A repeated checksum of a parameter already checked, or of a parameter that sent
       // no value: it must be the digest of that parameter or the latest one.
@@ -196,11 +202,11 @@ std::string VerifyRenderQuery(const std::string& query, const Text& hashKey,
     if (!value) return "the value of " + pending->key + " is not encoded properly";
     const std::string expected = digest(*value);
     if (expected != p.value) return "the value of " + pending->key + " has been changed";
-    lastDigest = expected;
     if (part) {
       parts[number][part] = ParseNumber(ToUtf8(*value)).value_or(-1);
     } else {
       firstSum[number] = expected;
+      lastDigest = expected;
       valueOf[number] = *value;
       if (values) (*values)[pending->key] = ToUtf8(*value);
     }
@@ -208,9 +214,9 @@ std::string VerifyRenderQuery(const std::string& query, const Text& hashKey,
   }
   if (pending) return "the value of " + pending->key + " has no checksum";
   if (!paramCount) return "the parameter count is missing";
-  for (const auto& [number, found] : firstSum)
-    if (ParseNumber(number).value_or(0) > *paramCount)
-      return "there are more values than the parameter count says";
+  for (int i : numbered)
+    if (i < 1 || i > *paramCount) return "there are more values than the parameter count says";
+  if (static_cast<int>(numbered.size()) != *paramCount) return "values are missing from the link";
   // Date parts: all three, checked, and the same date as the whole value.
   for (const auto& [number, got] : parts) {
     if (!dateChecked[number] || got.size() != 3)
@@ -369,9 +375,9 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
     });
   });
 
-  // The render page named by the sample reports: it uses a link only when every value
+  // The render pages named by the sample reports: a link is used only when every value
   // still has the checksum the hash key gives it.
-  server.Get("/render_report.asp", [=](const httplib::Request& req, httplib::Response& res) {
+  server.Get(R"(/render_\w+\.asp)", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
       const auto key = HashKey();
       if (!key) return SendError(res, 500, "Report links cannot be checked: no hash key is set.");
