@@ -448,6 +448,17 @@ async function notBuiltYet(tab, what) {
     assert.equal(await tab.locator('#people tr[id^="person-"]').count(), 10);
     await Promise.all([tab.waitForURL(/page=2/), tab.click('#pager a')]);
     assert.equal(await tab.locator('#people tr[id^="person-"]').count(), 6);
+    // A person without an address gets a first one through AmmendLocation.
+    const zed = sql("SELECT individual_ref FROM individual WHERE surname = 'Zed9'");
+    await tab.locator(`#person-${zed} a[href^="/address"]`, { hasText: 'add address' }).click();
+    assert.match(await tab.locator('h1').textContent(), /^New address for Ms Test Zed9$/);
+    await tab.fill('#Add1', '9 New Road');
+    await tab.fill('#Town', 'Otley');
+    await tab.fill('#PostCode', 'LS21 1AA');
+    await tab.selectOption('#Cref', ref('UK'));
+    await Promise.all([tab.waitForURL(`${site}/?saved=${zed}`), tab.click('#save')]);
+    assert.equal(sql(`SELECT l.display_name, ll.main_location FROM individual_loc ll JOIN location l ON l.location_ref = ll.location_ref WHERE ll.individual_ref = ${zed}`),
+      '9 New Road, Otley|Y');
 
     assert.deepEqual(problems, []);
     for (const s of skipped) console.log(`skipped (not built yet): ${s}`);
