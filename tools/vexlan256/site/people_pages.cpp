@@ -75,7 +75,7 @@ std::optional<std::string> IsoDate(const std::string& typed) {
   static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (y < 1800 || y > 2200 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return std::nullopt;
   if (m == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) return std::nullopt;
-  char out[11];
+  char out[32];
   std::snprintf(out, sizeof out, "%04d-%02d-%02d", y, m, d);
   return std::string(out);
 }
