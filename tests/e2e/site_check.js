@@ -460,6 +460,16 @@ async function notBuiltYet(tab, what) {
     assert.equal(sql(`SELECT l.display_name, ll.main_location FROM individual_loc ll JOIN location l ON l.location_ref = ll.location_ref WHERE ll.individual_ref = ${zed}`),
       '9 New Road, Otley|Y');
 
+    // Markup in stored names is shown as text on every page that names the person.
+    run({ call: 'a.AddIndividual', args: { Title: 'Dr', Forenames: '<img src=x onerror=alert(1)>', Surname: '<b>Bold</b>' } });
+    const bold = sql("SELECT individual_ref FROM individual WHERE surname = '<b>Bold</b>'");
+    for (const url of [`/?q=${encodeURIComponent('<b>')}`, `/person?person=${bold}`, `/address?person=${bold}`,
+      `/quick?person=${bold}`, '/contact/new?org=1']) {
+      await tab.goto(`${site}${url}`);
+      assert.equal(await tab.locator('b:has-text("Bold"), img[src="x"]').count(), 0, url);
+      assert.match(await tab.locator('body').textContent(), /<b>Bold<\/b>/, url);
+    }
+
     assert.deepEqual(problems, []);
     for (const s of skipped) console.log(`skipped (not built yet): ${s}`);
     console.log('site e2e: all checks passed');
