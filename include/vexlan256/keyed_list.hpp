@@ -60,6 +60,7 @@ class KeyedList {
   // The key-not-found test: false only when the lookup fails with the key-not-found
   // condition; any other outcome, a failure included, counts as present.
   bool Exists(const Variant& index) const {
+    if (index.IsText()) return Find(index.text()) != entries_.size();  // no failure to catch
     try {
       IndexOf(index);
     } catch (const Error& e) {

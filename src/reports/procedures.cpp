@@ -6,7 +6,8 @@ namespace vexlan256::reports {
 
 namespace {
 thread_local std::uint64_t calls = 0;
-}
+thread_local CallObserver observer;
+}  // namespace
 
 std::shared_ptr<db::Connection> OpenConnection() { return db::Open(GetConnectionString()); }
 
@@ -34,10 +35,12 @@ Procedure& Procedure::Truth(Text name, bool value) {
 
 std::unique_ptr<db::RowSet> Procedure::Execute() {
   ++calls;
+  if (observer) observer(command_.procedure(), command_.params());
   return command_.Execute();
 }
 
 std::uint64_t ProcedureCalls() { return calls; }
+void SetCallObserver(CallObserver o) { observer = std::move(o); }
 
 Text TextColumn(const db::RowSet& rows, TextView name) { return rows.Field(name).ToText(); }
 std::int16_t Int16Column(const db::RowSet& rows, TextView name) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/db/database.hpp"
 
@@ -31,6 +33,11 @@ class Procedure {
 
 // Procedure calls made on this thread so far (the benchmarks and tests count them).
 std::uint64_t ProcedureCalls();
+
+// Sees every call on this thread just before it runs, with its parameters (tests check
+// the wire format with it); an empty function stops it.
+using CallObserver = std::function<void(const Text& procedure, const std::vector<db::Parameter>&)>;
+void SetCallObserver(CallObserver observer);
 
 // Columns of the current row as the typed fields that receive them; a NULL fails as
 // the conversion does (94), a number outside the type's range with 6.

@@ -59,10 +59,17 @@ out=$("$cmd" run - <<EOF2
 {"call": "pi.AddTempParameter", "args": ["[/NULL]", "Town hall, room 2"]}
 {"call": "r2.ReportRenderURL", "args": ["$key", $page]}
 {"get": "pi.PageName"}
+{"each": "r2", "as": "pg"}
+{"get": "pg3.PageName"}
 EOF2
 )
 check "reload and render without errors" 0 "$(echo "$out" | errors)"
 check "page name reads back" '"Ann'"'"'s page"' "$(echo "$out" | sed -n 7p | python3 -c 'import json,sys; print(json.dumps(json.load(sys.stdin)["result"]))')"
+
+check "a report enumerates its page instances" '3 "Ann'"'"'s page"' \
+  "$(echo "$out" | sed -n '8,9p' | python3 -c 'import json, sys
+items, name = (json.loads(l) for l in sys.stdin)
+print(len(items["items"]), json.dumps(name["result"]))')"
 
 # Prints the decoded values and the checksum keys verified, in order; fails on any mismatch.
 verify() {  # line of the run output holding the URL

@@ -2,8 +2,6 @@
 // checksums (expected digests computed outside this library), date parts, "[/NULL]".
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "reports/render_url.hpp"
 #include "reports/report_db.hpp"
 
@@ -23,6 +21,18 @@ TEST(EncodeUrlValue, LettersAndDigitsStayEverythingElseIsCoded) {
       {u"", u""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(reports::EncodeUrlValue(in), out) << ToUtf8(in);
+}
+
+// The text between `before` and the next "&" (or the end); "" when `before` is absent.
+std::string After(const std::string& url, const std::string& before) {
+  const std::size_t at = url.find(before);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + before.size();
+  return url.substr(from, url.find('&', from) - from);
+}
+
+bool IsDigest(const std::string& s) {
+  return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 class RenderUrl : public ReportDb {
@@ -95,27 +105,27 @@ TEST_F(RenderUrl, DatePartsOnlyForDateTypesHoldingDates) {
       {"date and time", u"'31/12/2026 17:00:00'", rpdtDateTime, "31|12|2026"},
       {"ISO form", u"'2026-03-04'", rpdtDate, "4|3|2026"},
       {"month name", u"'4 Mar 2026'", rpdtDateTime, "4|3|2026"},
+      {"a time alone", u"'10:30'", rpdtDateTime, "30|12|1899"},
       {"date-like text", u"'05/07/2026'", rpdtText, ""},
       {"date-like number", u"'05/07/2026'", rpdtNumber, ""},
       {"not a date", u"'next week'", rpdtDate, ""},
       {"no such day", u"'31/02/2026'", rpdtDate, ""},
   };
-  const std::regex partRe(
-      "&dD=([^&]*)&PCheckSum1D=[0-9a-f]{32}&dM=([^&]*)&PCheckSum1M=[0-9a-f]{32}"
-      "&dY=([^&]*)&PCheckSum1Y=[0-9a-f]{32}&PCheckSumDateCheck1=Y");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Load(NewReport({{u"d", u"D", c.value, c.type}}));
     const std::string url = ToUtf8(Url());
-    std::smatch m;
-    const bool found = std::regex_search(url, m, partRe);
-    EXPECT_EQ(found ? m[1].str() + "|" + m[2].str() + "|" + m[3].str() : "", c.parts) << url;
-    EXPECT_EQ(url.find("DateCheck") != std::string::npos, *c.parts != 0);
+    std::string parts;
+    if (url.find("&PCheckSumDateCheck1=Y") != std::string::npos) {
+      for (const char* p : {"D", "M", "Y"}) {
+        EXPECT_TRUE(IsDigest(After(url, std::string("&PCheckSum1") + p + "="))) << url;
+        parts += (parts.empty() ? "" : "|") + After(url, std::string("&d") + p + "=");
+      }
+    }
+    EXPECT_EQ(parts, c.parts) << url;
   }
 }
 
-// Whatever the value and key hold, a value goes out as letters, digits, "+" and %-codes
-// that decode back to it.
 TEST_F(RenderUrl, AnyCharactersAreEncoded) {
   const std::int16_t ref = NewReport({{u"v", u"V", u"''", rpdtText}});
   auto page = Load(ref);
@@ -126,10 +136,12 @@ TEST_F(RenderUrl, AnyCharactersAreEncoded) {
   Variant one(std::int32_t{1});
   page->ParameterSet()->Item(one)->ParameterValue(Variant(all));
   const std::string url = ToUtf8(Url(u"k\u00e9y&=?%\u20ac"));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(url, m, std::regex("\\?v=([^&]*)&PCheckSum1=[0-9a-f]{32}&")));
-  const std::string encoded = m[1].str();
-  EXPECT_TRUE(std::regex_match(encoded, std::regex("[A-Za-z0-9+%]*"))) << encoded;
+  ASSERT_TRUE(IsDigest(After(url, "&PCheckSum1=")));
+  const std::string encoded = After(url, "?v=");
+  EXPECT_EQ(encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                      "0123456789+%"),
+            std::string::npos)
+      << encoded;
   Text decoded;
   for (std::size_t i = 0; i < encoded.size(); ++i) {
     if (encoded[i] == '%') {

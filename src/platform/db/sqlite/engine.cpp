@@ -2,6 +2,8 @@
 // stored procedures kept in the database file.
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -171,6 +173,7 @@ struct Compiled {
   std::vector<std::vector<sqlite3_stmt*>> prepared;  // parallel to each statement's sql
   std::map<std::string, sqlite3_stmt*> expressions;  // by "SELECT ..." text
   sqlite3* db = nullptr;
+  bool changesProcedures = false;  // writes vx_procedures (DROP PROCEDURE)
   ~Compiled() {
     for (auto& v : prepared)
       for (sqlite3_stmt* s : v) sqlite3_finalize(s);
@@ -225,8 +228,10 @@ class SqliteConnection : public Connection {
     bool cacheable = true;
     for (auto& s : c->statements) {
       if (s.kind == Statement::Kind::CreateProcedure) cacheable = false;
-      for (auto& q : s.sql)
+      for (auto& q : s.sql) {
         if (q.rfind("CREATE", 0) == 0 || q.rfind("DROP", 0) == 0) cacheable = false;
+        if (q.find("vx_procedures") != std::string::npos) c->changesProcedures = true;
+      }
     }
     if (cacheable) {
       if (cache_.size() >= 256) cache_.clear();
@@ -419,6 +424,13 @@ class SqliteConnection : public Connection {
   }
 
   void Run(Compiled& c, Frame& frame) {
+    // Other connections drop their cached definitions, also when the batch fails.
+    struct Bump {
+      bool on;
+      ~Bump() {
+        if (on) ++procedureGeneration;
+      }
+    } bump{c.changesProcedures};
     std::size_t i = 0;
     while (i < c.statements.size() && !frame.returned) i = Exec(c, i, frame);
   }
@@ -449,7 +461,37 @@ class SqliteConnection : public Connection {
     if (rc == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_CONSTRAINT)
       Fail(2714, "There is already an object named '" + s.procName + "' in the database.");
     if (rc != SQLITE_DONE) FailFromSqlite(db_, rc);
+    ++procedureGeneration;
   }
+
+  // Procedure definitions as read from vx_procedures, kept while the database file is
+  // unchanged (its data version moves on with every commit of any connection) and no
+  // procedure was created in this process since. Saves a lookup statement per call.
+  struct CachedProcedure {
+    std::string params, body;
+  };
+  static std::string ProcedureKey(const std::string& name) {
+    std::string key = name;
+    for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return key;
+  }
+  const CachedProcedure* FindCachedProcedure(const std::string& name) {
+    unsigned version = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+      procedures_.clear();
+    const std::uint64_t generation = procedureGeneration.load();
+    if (version != proceduresVersion_ || generation != proceduresGeneration_) {
+      procedures_.clear();
+      proceduresVersion_ = version;
+      proceduresGeneration_ = generation;
+    }
+    auto it = procedures_.find(ProcedureKey(name));
+    return it == procedures_.end() ? nullptr : &it->second;
+  }
+  static inline std::atomic<std::uint64_t> procedureGeneration{0};
+  std::unordered_map<std::string, CachedProcedure> procedures_;
+  unsigned proceduresVersion_ = 0;
+  std::uint64_t proceduresGeneration_ = 0;
 
   sqlite3* db_;
   sqlite::ScopeState scope_;
@@ -469,7 +511,10 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
     name = name.substr(1, name.size() - 2);
 
   std::string paramText, body;
-  {
+  if (const CachedProcedure* cached = FindCachedProcedure(name)) {
+    paramText = cached->params;
+    body = cached->body;
+  } else {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT params, body FROM vx_procedures WHERE name = ?1", -1, &st,
                            nullptr) != SQLITE_OK) {
@@ -485,6 +530,7 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
     sqlite3_finalize(st);
     if (rc != SQLITE_ROW)
       Fail(engine_err::NoProcedure, "Could not find stored procedure '" + name + "'.");
+    procedures_[ProcedureKey(name)] = {paramText, body};
   }
   struct Declared {
     std::string name;
