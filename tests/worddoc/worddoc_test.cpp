@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "db/db_fixture.hpp"
 #include "platform/docx/docx.hpp"
@@ -222,6 +223,28 @@ TEST_F(WordDocTest, StepByStepAndASaveThatFails) {
   // A protection type Word does not know fails before saving, and is not caught there.
   ASSERT_TRUE(w_.SetOptions(template_));
   EXPECT_THROW(w_.ClearOptions({.saveName = out_, .protectDoc = 9}), Error);
+}
+
+// Objects on different threads generate at once, each with its own engine.
+TEST_F(WordDocTest, ObjectsOnSeveralThreadsGenerateAtOnce) {
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  std::vector<int> ok(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      WordDoc w;
+      w.DNSConnectionString = db_.cs();
+      w.IndProgrammeRef = 1;
+      ok[static_cast<std::size_t>(t)] = w.GenerateCPDDocument(
+          {.templateName = template_, .saveName = Path("t" + std::to_string(t) + ".docx")});
+    });
+  for (auto& th : threads) th.join();
+  std::string first = Saved(Path("t0.docx"));
+  EXPECT_NE(first.find("Fire safety in heritage sites"), std::string::npos);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(ok[static_cast<std::size_t>(t)], 1) << t;
+    EXPECT_EQ(Saved(Path("t" + std::to_string(t) + ".docx")), first) << t;
+  }
 }
 
 struct AddressCase {

@@ -245,6 +245,14 @@ void AppendRunText(xml_node run, TextView text) {
   flush(text.size());
 }
 
+// A copy of run or paragraph-mark properties made fit for a new run: revision marks
+// of the original (and a paragraph mark's own insert/delete marks) stay behind.
+void AsRunProps(xml_node rPr) {
+  rPr.set_name("w:rPr");
+  for (const char* n : {"w:rPrChange", "w:ins", "w:del", "w:moveFrom", "w:moveTo"})
+    while (rPr.child(n)) rPr.remove_child(n);
+}
+
 // A new run after `after` (or as last child of `parent` when `after` is null),
 // formatted by a copy of `rPr` when given.
 xml_node NewRun(xml_node parent, xml_node after, xml_node rPr) {
@@ -449,7 +457,7 @@ void Document::SetBookmarkText(TextView name, TextView value) {
   if (rPr) {
     xml_node copy = keep.append_copy(rPr);
     copy.set_name("w:rPr");
-    copy.remove_child("w:rPrChange");
+    AsRunProps(copy);
     rPr = copy;
   }
   for (xml_node n : remove) {
@@ -547,7 +555,7 @@ void Document::InsertAfter(TextView text) {
   if (xml_node f = LastRunProps(p)) {
     rPr = keep.append_copy(f);
     rPr.set_name("w:rPr");
-    rPr.remove_child("w:rPrChange");
+    AsRunProps(rPr);
   }
   std::size_t start = 0;
   xml_node cur = p;
@@ -733,7 +741,7 @@ TableRef Document::ConvertToTable(TextView separator) {
       }
       if (!rowsText[r][c].empty()) {
         xml_node run = cp.append_child("w:r");
-        if (rPr) run.append_copy(rPr).remove_child("w:rPrChange");
+        if (rPr) AsRunProps(run.append_copy(rPr));
         AppendRunText(run, rowsText[r][c]);
       }
     }

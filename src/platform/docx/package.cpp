@@ -407,7 +407,8 @@ std::unique_ptr<Document> Document::FromBytes(std::string bytes, const Limits& l
 }
 
 std::unique_ptr<Document> Document::Open(const std::string& path, const Limits& limits) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a FIFO named as the template cannot hold the call.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) Raise(53, u"File not found: " + FromUtf8(path));
     FileFailure(errno, path, "cannot open the template");

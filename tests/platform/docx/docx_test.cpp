@@ -3,8 +3,11 @@
 #include "platform/docx/docx.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "platform/docx/package_fixture.hpp"
@@ -131,13 +134,27 @@ TEST(DocxOpen, RefusesAZipBomb) {
   EXPECT_NO_THROW(Document::FromBytes(bomb, Limits{.maxRatio = 1u << 20}));
 }
 
-TEST(DocxOpen, MissingTemplateRaises53) {
-  try {
-    Document::Open("/nonexistent/folder/t.dotx");
-    ADD_FAILURE();
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number, 53);
+// A missing template, a folder and a FIFO (which must not hold the call) are refused.
+TEST(DocxOpen, TemplatePathsThatAreNotFiles) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("vexlan256-docx-open-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string fifo = (dir / "pipe.dotx").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    int number;
+  } cases[] = {{"/nonexistent/folder/t.dotx", 53}, {dir.string(), 75}, {fifo, 75}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    try {
+      Document::Open(c.path);
+      ADD_FAILURE();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number, c.number);
+    }
   }
+  std::filesystem::remove_all(dir);
 }
 
 // The saved package is a document: the main part's content type is switched, the other
@@ -456,6 +473,36 @@ TEST_F(DocxSaveAs, FailuresLeaveNothingBehind) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "sub" / "inner"));
+  EXPECT_EQ(Entries(), 1);
+}
+
+// A write that fails half-way (the file size limit stops it) leaves the old file whole
+// and no temporary file behind.
+TEST_F(DocxSaveAs, WriteFailingHalfWayKeepsTheOldFile) {
+  std::string path = (dir_ / "out.docx").string();
+  testing::WriteFile(path, "old contents");
+  std::string noise;  // letters that do not compress, so the package outgrows the limit
+  for (unsigned x = 1; noise.size() < 20000;)
+    noise += static_cast<char>('a' + (x = x * 1103515245u + 12345u) % 26);
+  auto d = Make(P(noise));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 2000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  int number = 0;
+  try {
+    d->SaveAs(path);
+  } catch (const Error& e) {
+    number = e.number;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(number, 75);
+  std::ifstream in(path);
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(contents, "old contents");
   EXPECT_EQ(Entries(), 1);
 }
 
