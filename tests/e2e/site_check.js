@@ -59,7 +59,12 @@ async function notBuiltYet(tab, what) {
     tab.on('response', (r) => {
       if (r.status() >= 400 && !expectErrors) problems.push(`${r.status()} ${r.url()}`);
     });
-    tab.on('requestfailed', (r) => { if (!expectErrors) problems.push(`failed ${r.url()}`); });
+    // A load the test's own next navigation cut short is not a fault of the site.
+    tab.on('requestfailed', (r) => {
+      if (!expectErrors && r.failure()?.errorText !== 'net::ERR_ABORTED') {
+        problems.push(`failed ${r.url()}: ${r.failure()?.errorText}`);
+      }
+    });
 
     // ---- the index ----
     await tab.goto(`${site}/`);
