@@ -457,13 +457,18 @@ async function notBuiltYet(tab, what) {
     const zed = sql("SELECT individual_ref FROM individual WHERE surname = 'Zed9'");
     await tab.locator(`#person-${zed} a[href^="/address"]`, { hasText: 'add address' }).click();
     assert.match(await tab.locator('h1').textContent(), /^New address for Ms Test Zed9$/);
-    await tab.fill('#Add1', '9 New Road');
+    // A long unbroken first line: it must wrap inside its column, not widen the list.
+    const longLine = `9 ${'Newroad'.repeat(13)}`;
+    await tab.evaluate((v) => { const f = document.getElementById('Add1'); f.removeAttribute('maxlength'); f.value = v; }, longLine);
     await tab.fill('#Town', 'Otley');
     await tab.fill('#PostCode', 'LS21 1AA');
     await tab.selectOption('#Cref', ref('UK'));
     await Promise.all([tab.waitForURL(`${site}/?saved=${zed}`), tab.click('#save')]);
     assert.equal(sql(`SELECT l.display_name, ll.main_location FROM individual_loc ll JOIN location l ON l.location_ref = ll.location_ref WHERE ll.individual_ref = ${zed}`),
-      '9 New Road, Otley|Y');
+      `${longLine}, Otley|Y`);
+    await tab.goto(`${site}/?q=Zed9`);
+    assert.ok(await tab.evaluate(() => document.getElementById('people').getBoundingClientRect().right <=
+      document.body.getBoundingClientRect().right + 1), 'a long address widens the list');
 
     // Markup in stored names is shown as text on every page that names the person.
     run({ call: 'a.AddIndividual', args: { Title: 'Dr', Forenames: '<img src=x onerror=alert(1)>', Surname: '<b>Bold</b>' } });
