@@ -237,6 +237,9 @@ async function notBuiltYet(tab, what) {
       ['/person?person=1%27', 400, /This link needs person=N/],
       ['/address', 400, /This link needs person=N/],
       ['/organisation?org=', 400, /This link needs org=N/],
+      ['/mailmerge?group=x', 400, /The group must be a number/],
+      ['/report?report=1x', 400, /Name a report by number/],
+      ['/statement.docx?programme=', 400, /Name a programme by number/],
     ]) {
       const r = await tab.goto(`${site}${url}`);
       assert.equal(r.status(), status, url);

@@ -402,6 +402,9 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
   // ---- mail merge ----
   server.Get("/mailmerge", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
+      for (const char* name : {"group", "email"})
+        if (req.has_param(name) && !ParseNumber(req.get_param_value(name)))
+          return SendError(res, 400, std::string("The ") + name + " must be a number.");
       const std::int32_t group = ParseNumber(req.get_param_value("group")).value_or(1);
       const Text body = req.has_param("body") ? FromUtf8(req.get_param_value("body"))
                                               : Text(
