@@ -194,6 +194,16 @@ async function notBuiltYet(tab, what) {
     assert.equal(sql('SELECT l.address1 FROM organisation_loc ol JOIN location l ON l.location_ref = ' +
       "ol.location_ref WHERE ol.differentiator = 'Registered office'"), newLine1);
 
+    // The same owner may instead take a new address for herself: the company keeps line 1.
+    await tab.goto(`${site}/address?person=1`);
+    await tab.fill('#Add1', '14 High St');
+    await tab.check('#replace');
+    await Promise.all([tab.waitForURL(/saved=1&how=new/), tab.click('#save')]);
+    assert.notEqual(sql('SELECT location_ref FROM individual_loc WHERE individual_ref = 1 AND valid_to IS NULL'), '1');
+    assert.equal(sql('SELECT l.address1 FROM individual_loc ll JOIN location l ON l.location_ref = ll.location_ref ' +
+      'WHERE ll.individual_ref = 1 AND ll.valid_to IS NULL'), '14 High St');
+    assert.equal(sql('SELECT address1 FROM location WHERE location_ref = 1'), newLine1);
+
     // Priya's work address is the Trust's, and her link has no edit right: her change
     // gives her a new address, the Trust keeps the old one.
     await tab.goto(`${site}/address?person=3`);
