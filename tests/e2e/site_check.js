@@ -356,11 +356,12 @@ async function notBuiltYet(tab, what) {
     // own MD5 over the single-byte text, sound and altered in each way.
     const key = process.env.VEXLAN256_REPORT_HASH_KEY;
     const md5 = (s) => crypto.createHash('md5').update(Buffer.from(s, 'latin1')).digest('hex');
+    const cp1252 = { '€': 0x80, '‘': 0x91, '’': 0x92 };
     const enc = (s) => [...s].map((c) => (/[A-Za-z0-9]/.test(c) ? c : c === ' ' ? '+'
-      : `%${c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`)).join('');
+      : `%${(cp1252[c] ?? c.charCodeAt(0)).toString(16).toUpperCase().padStart(2, '0')}`)).join('');
     const pair = (name, value, sum, k = key) => `${name}=${enc(value)}&PCheckSum${sum}=${md5(value + k)}`;
     const dateParts = (d, m, y) => `&${pair('fromD', d, '2D')}&${pair('fromM', m, '2M')}&${pair('fromY', y, '2Y')}&PCheckSumDateCheck2=Y`;
-    const sound = `${pair('town', "St Alban's", 1)}&${pair('from', '2020-01-05', 2)}${dateParts('5', '1', '2020')}&ParamCount=2`;
+    const sound = `${pair('town', 'St Alban’s £5 €6', 1)}&${pair('from', '2020-01-05', 2)}${dateParts('5', '1', '2020')}&ParamCount=2`;
     expectErrors = true;
     for (const [what, query, status, message] of [
       ['sound', sound, 200, null],
@@ -379,7 +380,7 @@ async function notBuiltYet(tab, what) {
         assert.match(await tab.locator('#message').textContent(), message, what);
       } else {
         assert.deepEqual(await tab.$$eval('#rendered tr td', (td) => td.map((e) => e.textContent)),
-          ['from', '2020-01-05', 'town', "St Alban's"]);
+          ['from', '2020-01-05', 'town', 'St Alban’s £5 €6']);
       }
     }
     expectErrors = false;

@@ -80,8 +80,15 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The characters of Windows-1252's codes 0x80 to 0x9F (0 where the code is unused);
+// the other codes are the first 256 code points.
+const char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
 // A URL-encoded value as text: "+" is a space and %XX a character of the server's
-// single-byte set (its first 256 code points).
+// single-byte set (Windows-1252).
 std::optional<Text> DecodeValue(const std::string& s) {
   Text t;
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -91,7 +98,11 @@ std::optional<Text> DecodeValue(const std::string& s) {
       if (i + 2 >= s.size()) return std::nullopt;
       const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
       if (hi < 0 || lo < 0) return std::nullopt;
-      t += static_cast<char16_t>(hi * 16 + lo);
+      const int code = hi * 16 + lo;
+      const char16_t c =
+          code >= 0x80 && code < 0xA0 ? kCp1252High[code - 0x80] : static_cast<char16_t>(code);
+      if (c == 0) return std::nullopt;
+      t += c;
       i += 2;
     } else {
       t += static_cast<char16_t>(static_cast<unsigned char>(s[i]));
