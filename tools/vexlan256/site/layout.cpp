@@ -11,13 +11,35 @@
 #include <map>
 #include <mutex>
 
-#include "core/text_helpers.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256::site {
 
-std::string Html(TextView t) { return ToUtf8(HtmlEncode(t)); }
+std::string Html(TextView t) {
+  // The page's own encoding of what it shows (the library encodes inside its forms).
+  Text out;
+  for (char16_t c : t) switch (c) {
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      case u'\'':
+        out += u"&#39;";
+        break;
+      default:
+        out += c;
+    }
+  return ToUtf8(out);
+}
 std::string Html(const std::string& utf8) { return Html(FromUtf8(utf8)); }
 
 std::string Page(const std::string& title, const std::string& body) {

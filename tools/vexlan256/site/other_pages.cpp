@@ -10,11 +10,11 @@
 #include <sstream>
 #include <vector>
 
-#include "core/deployment.hpp"
 #include "site/layout.hpp"
 #include "site/site_data.hpp"
 #include "vexlan256/cmd5.hpp"
 #include "vexlan256/error.hpp"
+#include "vexlan256/iniprefs.hpp"
 #include "vexlan256/mailmerge.hpp"
 #include "vexlan256/report.hpp"
 #include "vexlan256/reportparameter.hpp"
@@ -35,11 +35,17 @@ std::string Plain(const Error& e, const std::string& what) {
          " is not possible yet: " + Html(e.description) + ".</p>\n";
 }
 
-// The hash key of report links, a deployment setting.
+// The hash key of report links, a deployment setting: $VEXLAN256_REPORT_HASH_KEY, else
+// report_hash_key in section [deployment] of the settings file, read with InIPrefs.
 std::optional<Text> HashKey() {
-  auto key = deployment::Find("report_hash_key");
-  if (!key || key->empty()) return std::nullopt;
-  return FromUtf8(*key);
+  if (const char* env = std::getenv("VEXLAN256_REPORT_HASH_KEY"); env && *env) return FromUtf8(env);
+  const char* file = std::getenv("VEXLAN256_SETTINGS");
+  Text path = FromUtf8(file && *file ? file : "/etc/vexlan256/settings.ini");
+  Text section = u"deployment", key = u"report_hash_key", none;
+  auto ini = std::dynamic_pointer_cast<InIPrefs>(CreateObject(u"vexlan256.InIPrefs"));
+  Text value = ini->ProfileGetItem(section, key, none, path);
+  if (value.empty()) return std::nullopt;
+  return value;
 }
 
 const char* const kNoKey =
