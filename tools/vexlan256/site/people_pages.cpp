@@ -1035,6 +1035,14 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
   server.Get("/labels", [=](const httplib::Request&, httplib::Response& res) {
     Guarded(res, [&] {
       const bool on = labelsOn();
+      std::string who;
+      auto only = Rows(connection,
+                       u"SELECT a.setting, isNull(b.setting, '') FROM web_config a "
+                       u"LEFT JOIN web_config b ON b.global_config = "
+                       u"'globalLablesIPAddress' WHERE a.global_config = "
+                       u"'globalLabelsMyIPOnly'");
+      if (!only.empty() && (only[0][0] == u"true" || only[0][0] == u"True"))
+        who = " Only a browser at " + Html(only[0][1]) + " sees them (globalLabelsMyIPOnly).";
       std::string list;
       for (const Row& r : Rows(connection,
                                u"SELECT web_text_area, web_text_label, isNull(web_text, '') FROM "
@@ -1045,7 +1053,9 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                std::string("<p class=\"labeladmin\" id=\"state\">Label administration is ") +
                    (on ? "on" : "off") +
                    ". While it is on, every caption shows its area and label, and labels the "
-                   "table lacks are added to it.</p>\n<form method=\"post\" action=\"/labels\">"
+                   "table lacks are added to it." +
+                   who +
+                   "</p>\n<form method=\"post\" action=\"/labels\">"
                    "<input type=\"hidden\" name=\"on\" value=\"" +
                    (on ? "0" : "1") +
                    "\"><input type=\"submit\" class=\"AnswerButton\" "
