@@ -1,6 +1,6 @@
-// What the sample site's pages read from the database for themselves: the people to
-// list and the address a form starts from. Reads go through the library's database
-// interface; every write goes through the `address` class.
+// What the sample site's pages read and write in the database for themselves: the people
+// to list, the address a form starts from, and the few writes no member of the library
+// makes (a person's name and e-mail, an organisation's name, the label switch).
 #pragma once
 
 #include <cstdint>
