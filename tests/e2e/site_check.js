@@ -265,13 +265,19 @@ async function notBuiltYet(tab, what) {
         return [r.status, page.querySelector('#message')?.textContent, page.querySelector('#goback') !== null];
       };
       return [await send(''), await send('SysRef=1&LocRef=2&LocType=6&Cref=1&Add1=x&Town=y&Postcode=z'),
-              await send('SysRef=1&LocRef=x'), await send('a=' + 'y'.repeat(1100000))];
+              await send('SysRef=1&LocRef=x'), await send('a=' + 'y'.repeat(1100000)),
+              await send('SysRef=2&LocRef=2&LocType=6&Cref=1&Add1=x&Postcode=z&AddValidate=Add1,Address:|')];
     });
     assert.deepEqual(posts[0], [400, 'The form did not say whose address this is.', true]);
     assert.deepEqual(posts[1], [400, 'That address is not one of Mrs Margaret Anne Hollis\'s current addresses.', true]);
     assert.deepEqual(posts[2], [400, 'A posted number is not a number.', true]);
     assert.equal(posts[3][0], 413);
     assert.match(posts[3][1], /more than 1024 KB/);
+    assert.deepEqual(posts[4], [400, 'The form arrived incomplete; open the address again and save from there.', true]);
+    for (const q of ['%00', '%FF%FE%00', "'%00--"]) {
+      const r = await tab.goto(`${site}/?q=${q}`);
+      assert.equal(r.status(), 200, q);
+    }
     expectErrors = false;
 
     // ---- a new person who already exists ----

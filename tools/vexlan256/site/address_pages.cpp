@@ -210,6 +210,15 @@ void MountAddressPages(httplib::Server& server, const Text& connection) {
                           Posted(req, "Comm")};
           if (std::string m = TooLong(connection, v); !m.empty())
             return SendForm(res, connection, req, *person, v, Message(m));
+          // The validation list comes back from the browser: it must still name every
+          // field the form marks mandatory, or the checks could be skipped.
+          const std::string validator = req.get_param_value("AddValidate");
+          for (const char* field : {"Add1,", "Town,", "Postcode,", "Cref,"})
+            if (validator.find(std::string("|") + field) == std::string::npos &&
+                validator.rfind(field, 0) != 0)
+              return SendBadRequest(res,
+                                    "The form arrived incomplete; open the address again and "
+                                    "save from there.");
           auto action = PostedNumber(req, "override");
           if (!action || *action < 0 || *action > 2)
             return SendBadRequest(res, "The choice for the shared address is not one offered.");

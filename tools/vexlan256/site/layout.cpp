@@ -148,7 +148,10 @@ Text SqlText(TextView t) {
 }
 
 Text Posted(const httplib::Request& req, const char* name) {
-  return FromUtf8(req.get_param_value(name));
+  // A NUL would end the statement text early; no field of the site holds one.
+  Text t = FromUtf8(req.get_param_value(name));
+  std::erase(t, u'\0');
+  return t;
 }
 
 std::optional<std::int32_t> PostedNumber(const httplib::Request& req, const char* name) {

@@ -522,7 +522,7 @@ void SendNewPerson(httplib::Response& res, const Text& connection, const httplib
 }  // namespace
 
 std::string PeopleSection(const Text& connection, const httplib::Request& req) {
-  const Text search = FromUtf8(req.get_param_value("q"));
+  const Text search = Posted(req, "q");
   const std::vector<Person> people = People(connection, search);
   const std::size_t pages = std::max<std::size_t>(1, (people.size() + kPageSize - 1) / kPageSize);
   std::size_t page = std::clamp<std::int32_t>(ParseNumber(req.get_param_value("page")).value_or(1),
