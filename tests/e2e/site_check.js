@@ -273,6 +273,13 @@ async function notBuiltYet(tab, what) {
     assert.deepEqual(posts[2], [400, 'A posted number is not a number.', true]);
     assert.equal(posts[3][0], 413);
     assert.match(posts[3][1], /more than 1024 KB/);
+    // A post that carries only one field of the person form changes that field only.
+    const who = sql('SELECT title, forenames, surname, salutation FROM individual WHERE individual_ref = 2');
+    const partial = await tab.evaluate(async () => (await fetch('/person/save', { method: 'POST',
+      body: 'person=2&Honours=CBE', headers: { 'Content-Type': 'application/x-www-form-urlencoded' } })).url);
+    assert.match(partial, /saved=1/);
+    assert.equal(sql('SELECT title, forenames, surname, salutation FROM individual WHERE individual_ref = 2'), who);
+    assert.equal(sql('SELECT honours FROM individual WHERE individual_ref = 2'), 'CBE');
     assert.deepEqual(posts[4], [400, 'The form arrived incomplete; open the address again and save from there.', true]);
     for (const q of ['%00', '%FF%FE%00', "'%00--"]) {
       const r = await tab.goto(`${site}/?q=${q}`);

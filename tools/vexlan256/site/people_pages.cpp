@@ -132,17 +132,23 @@ PersonValues Stored(const Text& connection, const Person& p) {
   return v;
 }
 
-PersonValues FromPost(const httplib::Request& req) {
-  return {Posted(req, "Title"),
-          Posted(req, "Forename"),
-          Posted(req, "Surname"),
-          Posted(req, "Salutation"),
-          Posted(req, "Honours"),
-          Posted(req, "DOB"),
-          Posted(req, "Gender"),
-          Posted(req, "Email"),
-          PostedNumber(req, "EmailType").value_or(0),
-          0};
+// What a person form posted; a field the post does not carry keeps its value in `base`
+// (an unticked gender, or a post made without the form).
+PersonValues FromPost(const httplib::Request& req, const PersonValues& base = {}) {
+  PersonValues v = base;
+  auto take = [&](const char* name, Text& field) {
+    if (req.has_param(name)) field = Posted(req, name);
+  };
+  take("Title", v.title);
+  take("Forename", v.forenames);
+  take("Surname", v.surname);
+  take("Salutation", v.salutation);
+  take("Honours", v.honours);
+  take("DOB", v.dob);
+  take("Gender", v.gender);
+  take("Email", v.email);
+  if (req.has_param("EmailType")) v.emailType = PostedNumber(req, "EmailType").value_or(0);
+  return v;
 }
 
 std::string PersonRows(address& a, const Text& connection, const PersonValues& v, bool isUpdate,
@@ -604,8 +610,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       auto p = person(req, "person");
       if (!p) return SendError(res, 400, "There is no such person.");
       const PersonValues before = Stored(connection, *p);
-      PersonValues v = FromPost(req);
-      v.emailRef = before.emailRef;
+      PersonValues v = FromPost(req, before);
       std::string iso;
       std::vector<std::string> m = CheckPerson(connection, v, &iso);
       for (const Telephone& t : Telephones(connection, "individual_ref", p->ref)) {
