@@ -194,20 +194,27 @@ void MountAddressPages(httplib::Server& server, const Text& connection) {
             return SendBadRequest(res, "That address is not one of " + ToUtf8(person->Name()) +
                                            "'s current addresses.");
 
+          // A field the post does not carry keeps the stored value of this address.
+          const AddressValues stored = *locRef == person->address.linkRef && *locRef != 0
+                                           ? FromRecord(*person)
+                                           : AddressValues{};
+          auto field = [&](const char* name, const Text& was) {
+            return req.has_param(name) ? Posted(req, name) : was;
+          };
           AddressValues v{*sysRef,
                           *locRef,
                           *type,
                           Posted(req, "Cref"),
                           req.has_param("main_loc") ? Posted(req, "main_loc") : Text(u"N"),
-                          Posted(req, "DisplayName"),
-                          Posted(req, "Differentiator"),
-                          Posted(req, "Add1"),
-                          Posted(req, "Add2"),
-                          Posted(req, "Add3"),
-                          Posted(req, "Town"),
-                          Posted(req, "County"),
-                          Posted(req, "Postcode"),
-                          Posted(req, "Comm")};
+                          field("DisplayName", stored.displayName),
+                          field("Differentiator", stored.differentiator),
+                          field("Add1", stored.add1),
+                          field("Add2", stored.add2),
+                          field("Add3", stored.add3),
+                          field("Town", stored.town),
+                          field("County", stored.county),
+                          field("Postcode", stored.postcode),
+                          field("Comm", stored.comments)};
           if (std::string m = TooLong(connection, v); !m.empty())
             return SendForm(res, connection, req, *person, v, Message(m));
           // The validation list comes back from the browser: it must still name every

@@ -874,7 +874,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       auto ref = PostedNumber(req, "org");
       auto o = ref && *ref > 0 ? FindOrganisation(connection, *ref) : std::nullopt;
       if (!o) return SendError(res, 400, "There is no such organisation.");
-      const Text name = Posted(req, "CompanyName");
+      const Text name = req.has_param("CompanyName") ? Posted(req, "CompanyName") : o->name;
       auto type = ParseNumber(PostedOrgType(req, "OrgType", "OrgTypeRef"));
       auto status = ParseNumber(PostedOrgType(req, "OrgStatus", "OrgStsRef"));
       std::vector<std::string> m;
@@ -903,7 +903,9 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       if (!set.empty())
         Execute(connection,
                 u"UPDATE organisation SET " + set + u" WHERE organisation_ref = " + Number(o->ref));
-      if (email != o->email || (emailType > 0 && emailType != o->emailType)) {
+      // Only what the post carries is changed.
+      if (req.has_param("Email") &&
+          (email != o->email || (emailType > 0 && emailType != o->emailType))) {
         if (o->emailRef > 0)
           Execute(connection, u"UPDATE email SET email_address = " + SqlText(email) + u", type = " +
                                   Number(emailType) + u" WHERE email_ref = " + Number(o->emailRef));
@@ -915,8 +917,9 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                       u", 'Y', getdate())");
       }
       auto a = Contacts(connection, req);
-      if (o->telRef > 0 && (std != o->telStd || number != o->telNo || ext != o->telExt ||
-                            (telType > 0 && telType != o->telType))) {
+      if (!req.has_param("Telephone")) {
+      } else if (o->telRef > 0 && (std != o->telStd || number != o->telNo || ext != o->telExt ||
+                                   (telType > 0 && telType != o->telType))) {
         UpdateTelephoneNumberArgs u{.TelephoneRef = o->telRef,
                                     .TeleType = telType > 0 ? telType : -1,
                                     .individualRef = -1,
