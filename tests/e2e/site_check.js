@@ -237,6 +237,17 @@ async function notBuiltYet(tab, what) {
     assert.equal(await tab.locator('#Add3').inputValue(), longText);
     assert.equal(await tab.locator('#Add2').inputValue(), 'Changed but not saved');
     await shot(tab, 'address-too-long');
+    // Past the site's own limit for a form (1 MB): a page that says so, and going back
+    // finds the form as it was typed.
+    await tab.goto(`${site}/address?person=2`);
+    await tab.fill('#Add2', 'Kept on the way back');
+    await tab.evaluate(() => { const f = document.getElementById('Comm'); f.removeAttribute('maxlength'); f.value = 'z'.repeat(1100000); });
+    expectErrors = true;
+    await Promise.all([tab.waitForURL(`${site}/address/save`), tab.click('#save')]);
+    assert.match(await tab.locator('#message').textContent(), /more than 1024 KB/);
+    await Promise.all([tab.waitForURL(`${site}/address?person=2`), tab.click('#goback')]);
+    expectErrors = false;
+    assert.equal(await tab.locator('#Add2').inputValue(), 'Kept on the way back');
     assert.equal(sql("SELECT ifnull(address2, '') || '|' || ifnull(address3, '') FROM location WHERE location_ref = 2"), 'Fulford|');
 
     // ---- error pages ----
