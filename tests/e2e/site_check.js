@@ -151,6 +151,11 @@ async function notBuiltYet(tab, what) {
     assert.equal(sql("SELECT std_code, number, main_number FROM telephone WHERE individual_ref = 1 " +
       `AND type = ${ref('TEL')} ORDER BY telephone_ref`), '0113|496 0123|N\n01904|555 0100|Y');
     assert.equal(await tab.locator('#personform div.telephone').count(), tels.length + 1);
+    // The old office number becomes the default again; the fax keeps its own mark.
+    await Promise.all([tab.waitForURL(/saved=1/), tab.click(`#default-${tels[0]}`)]);
+    assert.equal(sql(`SELECT number || ':' || main_number FROM telephone WHERE individual_ref = 1 ORDER BY telephone_ref`),
+      ['496 0123:Y', '900 456:N', '496 0999:Y', '555 0100:N'].join('\n'));
+    assert.match(await tab.locator(`#tel-${tels[0]} .teltype`).textContent(), /Telephone — the default number/);
 
     // Quick details: only what is missing (David has no telephone, no gender is asked
     // for him because it is stored).

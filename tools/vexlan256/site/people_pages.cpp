@@ -215,9 +215,20 @@ void SendPersonPage(httplib::Response& res, const Text& connection, const httpli
                             .sfEmailTypeList = types,
                             .HTMLNameDifferentiator = Number(t.ref),
                             .mainTurnOffTickBoxOption = true};
-    phones += "<div class=\"telephone\" id=\"tel-" + std::to_string(t.ref) + "\">" +
-              WithTyped(ToUtf8(a->BuildTelephone(args).ToText()), req, std::to_string(t.ref)) +
-              "</div>\n";
+    // The number's type and default mark, and a button that makes it the default of its
+    // kind (voice or fax) through UpdateTelephoneNumber.
+    auto type = Rows(connection,
+                     u"SELECT lookup_full_desc FROM lookup WHERE lookup_ref = " + Number(t.type));
+    const std::string r = std::to_string(t.ref);
+    phones +=
+        "<div class=\"telephone\" id=\"tel-" + r + "\">" +
+        WithTyped(ToUtf8(a->BuildTelephone(args).ToText()), req, r) + "<p class=\"teltype\">" +
+        Html(type.empty() ? Text() : type[0][0]) +
+        (t.main == u"Y" ? " &mdash; <span class=\"default\">the default number</span>"
+                        : " &mdash; <button type=\"submit\" class=\"AnswerButton\" "
+                          "formaction=\"/person/telephone/main\" name=\"main_ref\" value=\"" +
+                              r + "\" id=\"default-" + r + "\">Make it the default</button>") +
+        "</p></div>\n";
   }
   if (phones.empty()) phones = "<p>No telephone numbers yet.</p>\n";
   if (const Text e = a->LastError; !e.empty())
@@ -628,6 +639,39 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
           303);
     });
   });
+
+  PostForm(server, "/person/telephone/main",
+           [=](const httplib::Request& req, httplib::Response& res) {
+             Guarded(res, [&] {
+               auto p = person(req, "person");
+               auto ref = PostedNumber(req, "main_ref");
+               if (!p || !ref || *ref <= 0) return SendError(res, 400, "Name a person's number.");
+               bool owned = false;
+               std::int32_t type = 0;
+               for (const Telephone& t : Telephones(connection, "individual_ref", p->ref))
+                 if (t.ref == *ref) {
+                   owned = true;
+                   type = t.type;
+                 }
+               if (!owned) return SendError(res, 400, "That is not one of this person's numbers.");
+               auto a = Contacts(connection, req);
+               // The owner is named so that the person's other numbers of the kind lose
+               // their default mark; every other column is left as it is.
+               UpdateTelephoneNumberArgs u{.TelephoneRef = *ref,
+                                           .TeleType = type,
+                                           .individualRef = p->ref,
+                                           .organisationRef = -1,
+                                           .STD = u"Blank",
+                                           .Number = u"Blank",
+                                           .Extension = u"Blank",
+                                           .Main = u"Y",
+                                           .ValidFrom = u"",
+                                           .ValidTo = u"",
+                                           .Comments = u"Blank"};
+               a->UpdateTelephoneNumber(u);
+               res.set_redirect("/person?person=" + std::to_string(p->ref) + "&saved=1", 303);
+             });
+           });
 
   PostForm(server, "/person/telephone", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
