@@ -34,7 +34,7 @@ int Serve(int argc, char** argv) {
     else if (a == "--db")
       dbPath = next();
     else {
-      std::cerr << "usage: vexlan256 serve [--host H] [--port N] [--db PATH]\n";
+      std::cerr << "usage: vexlan256 serve --db PATH [--host H] [--port N]\n";
       return 2;
     }
   }
