@@ -157,6 +157,20 @@ async function notBuiltYet(tab, what) {
       ['496 0123:Y', '900 456:N', '496 0999:Y', '555 0100:N'].join('\n'));
     assert.match(await tab.locator(`#tel-${tels[0]} .teltype`).textContent(), /Telephone — the default number/);
 
+    // With one telephone input the dialling code and number show together; saving them
+    // unchanged writes nothing, a changed number is stored whole.
+    sql("UPDATE web_config SET setting = '0' WHERE global_config = 'globalTelNoDisp'");
+    await tab.goto(`${site}/person?person=1`);
+    assert.equal(await tab.locator(`#Telephone${tels[0]}`).inputValue(), '0113 496 0123');
+    before = contactTexts();
+    await Promise.all([tab.waitForURL(/unchanged=1/), tab.click('#save')]);
+    assert.equal(contactTexts(), before);
+    await tab.fill(`#Telephone${tels[0]}`, '0113 496 0125');
+    await Promise.all([tab.waitForURL(/saved=1/), tab.click('#save')]);
+    assert.equal(sql(`SELECT ifnull(std_code, '') || '|' || number FROM telephone WHERE telephone_ref = ${tels[0]}`),
+      '|0113 496 0125');
+    sql("UPDATE web_config SET setting = '1' WHERE global_config = 'globalTelNoDisp'");
+
     // Quick details: only what is missing (David has no telephone, no gender is asked
     // for him because it is stored).
     await tab.goto(`${site}/quick?person=2`);

@@ -365,15 +365,21 @@ bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
   for (const Telephone& t : Telephones(connection, "individual_ref", person.ref)) {
     const std::string d = std::to_string(t.ref);
     if (!req.has_param(("Telephone" + d).c_str())) continue;
-    const Text std = Posted(req, ("TelephoneStd" + d).c_str());
     const Text number = Posted(req, ("Telephone" + d).c_str());
     const Text ext = Posted(req, ("TelephoneExt" + d).c_str());
-    if (std == t.std && number == t.number && ext == t.extension) continue;
+    // With one input (globalTelNoDisp 0) the form shows dialling code and number
+    // together; a changed number is then stored whole, without a dialling code.
+    const bool oneInput = !req.has_param(("TelephoneStd" + d).c_str());
+    Text shown = t.number;
+    if (oneInput && !t.std.empty()) shown = t.std + u" " + t.number;
+    const Text std = oneInput ? Text() : Posted(req, ("TelephoneStd" + d).c_str());
+    if ((oneInput ? number == shown : std == t.std && number == t.number) && ext == t.extension)
+      continue;
     UpdateTelephoneNumberArgs u{.TelephoneRef = t.ref,
                                 .TeleType = -1,
                                 .individualRef = -1,
                                 .organisationRef = -1,
-                                .STD = req.has_param(("TelephoneStd" + d).c_str()) ? std : u"Blank",
+                                .STD = std,
                                 .Number = number,
                                 .Extension = ext,
                                 .Main = u"Blank",
