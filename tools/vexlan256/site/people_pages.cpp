@@ -967,9 +967,14 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                       u", 'Y', getdate())");
       }
       auto a = Contacts(connection, req);
+      // With one telephone input the code and number arrive together (see the person page).
+      const bool oneInput = !req.has_param("TelephoneStd");
+      const Text shown = oneInput && !o->telStd.empty() ? o->telStd + u" " + o->telNo : o->telNo;
+      const bool numberChanged =
+          oneInput ? number != shown : std != o->telStd || number != o->telNo;
       if (!req.has_param("Telephone")) {
-      } else if (o->telRef > 0 && (std != o->telStd || number != o->telNo || ext != o->telExt ||
-                                   (telType > 0 && telType != o->telType))) {
+      } else if (o->telRef > 0 &&
+                 (numberChanged || ext != o->telExt || (telType > 0 && telType != o->telType))) {
         UpdateTelephoneNumberArgs u{.TelephoneRef = o->telRef,
                                     .TeleType = telType > 0 ? telType : -1,
                                     .individualRef = -1,
