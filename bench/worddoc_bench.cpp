@@ -21,15 +21,23 @@ using vexlan256::Text;
 
 constexpr int kCoursesPerPeriod = 20;
 
+// A folder for the run's databases and documents, removed when the run ends.
 const fs::path& Dir() {
-  static const fs::path dir = [] {
-    fs::path d =
-        fs::temp_directory_path() / ("vexlan256-worddoc-bench-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  struct Folder {
+    fs::path path;
+    Folder()
+        : path(fs::temp_directory_path() /
+               ("vexlan256-worddoc-bench-" + std::to_string(::getpid()))) {
+      fs::remove_all(path);
+      fs::create_directories(path);
+    }
+    ~Folder() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
 }
 
 std::string Template() {
