@@ -415,6 +415,7 @@ async function notBuiltYet(tab, what) {
       ['value dropped', sound.replace(/ParamCount=2/, 'ParamCount=3'), 400, /values are missing/],
       ['count too small', sound.replace(/ParamCount=2/, 'ParamCount=1'), 400, /more values than/],
       ['date part changed', sound.replace(pair('fromD', '5', '2D'), pair('fromD', '6', '2D')), 400, /do not match its date/],
+      ['a time alone', `${pair('at', '17:30', 1)}&${pair('atD', '30', '1D')}&${pair('atM', '12', '1M')}&${pair('atY', '1899', '1Y')}&PCheckSumDateCheck1=Y&ParamCount=1`, 200, null],
       ['date part dropped', sound.replace(`&${pair('fromM', '1', '2M')}`, ''), 400, /incomplete/],
     ]) {
       const r = await tab.goto(`${site}/render_report.asp?${query}`);
@@ -422,8 +423,8 @@ async function notBuiltYet(tab, what) {
       if (message) {
         assert.match(await tab.locator('#message').textContent(), message, what);
       } else {
-        assert.deepEqual(await tab.$$eval('#rendered tr td', (td) => td.map((e) => e.textContent)),
-          ['from', '2020-01-05', 'town', 'St Alban’s £5 €6']);
+        const shown = await tab.$$eval('#rendered tr td', (td) => td.map((e) => e.textContent));
+        assert.deepEqual(shown, what === 'sound' ? ['from', '2020-01-05', 'town', 'St Alban’s £5 €6'] : ['at', '17:30']);
       }
     }
     expectErrors = false;

@@ -127,6 +127,10 @@ std::optional<std::array<int, 3>> DateParts(const std::string& s) {
   if (ok(std::sscanf(s.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail)) ||
       ok(std::sscanf(s.c_str(), "%2d/%2d/%4d%c", &d, &m, &y, &tail)))
     if (m >= 1 && m <= 12 && d >= 1 && d <= 31) return std::array<int, 3>{d, m, y};
+  // A time alone is a date too: the day the date serial numbers count from.
+  int h = 0, min = 0;
+  if (std::sscanf(s.c_str(), "%2d:%2d", &h, &min) == 2 && h >= 0 && h < 24 && min >= 0 && min < 60)
+    return std::array<int, 3>{30, 12, 1899};
   return std::nullopt;
 }
 
