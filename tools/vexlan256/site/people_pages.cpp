@@ -133,8 +133,10 @@ PersonValues Stored(const Text& connection, const Person& p) {
 }
 
 // What a person form posted; a field the post does not carry keeps its value in `base`
-// (an unticked gender, or a post made without the form).
-PersonValues FromPost(const httplib::Request& req, const PersonValues& base = {}) {
+// (an unticked gender, or a post made without the form). The quick-details form names its
+// salutation field in lower case.
+PersonValues FromPost(const httplib::Request& req, const PersonValues& base = {},
+                      const char* salutationField = "Salutation") {
   PersonValues v = base;
   auto take = [&](const char* name, Text& field) {
     if (req.has_param(name)) field = Posted(req, name);
@@ -142,7 +144,7 @@ PersonValues FromPost(const httplib::Request& req, const PersonValues& base = {}
   take("Title", v.title);
   take("Forename", v.forenames);
   take("Surname", v.surname);
-  take("Salutation", v.salutation);
+  take(salutationField, v.salutation);
   take("Honours", v.honours);
   take("DOB", v.dob);
   take("Gender", v.gender);
@@ -760,19 +762,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       if (!p) return SendError(res, 400, "There is no such person.");
       const PersonValues before = Stored(connection, *p);
       // Only the missing fields were asked; the others keep their stored values.
-      PersonValues v = before;
-      auto take = [&](const char* name, Text& field) {
-        if (req.has_param(name)) field = Posted(req, name);
-      };
-      take("Title", v.title);
-      take("Forename", v.forenames);
-      take("Surname", v.surname);
-      take("salutation", v.salutation);
-      take("Honours", v.honours);
-      take("DOB", v.dob);
-      take("Gender", v.gender);
-      take("Email", v.email);
-      if (req.has_param("EmailType")) v.emailType = PostedNumber(req, "EmailType").value_or(0);
+      PersonValues v = FromPost(req, before, "salutation");
       std::string iso;
       std::vector<std::string> m = CheckPerson(connection, v, &iso);
       const Text number = Posted(req, "Telephone"), std = Posted(req, "TelephoneStd"),
