@@ -212,7 +212,7 @@ const std::vector<std::pair<std::string, std::string>>& SearchColumns() {
       {"individual.title", "Mrs"},
       {"location.county", "West Yorkshire"},
       {"individual.initials", "M A"},
-      {"location.address1", "High St"},
+      {"location.address1", "12 High St"},
   };
   return columns;
 }
