@@ -148,19 +148,20 @@ GO
 INSERT INTO member (organisation_ref, account_name) SELECT organisation_ref, company_name FROM organisation
 GO
 
+-- Addresses as the site stores them: the house number is part of the first address line.
 INSERT INTO location (display_name, building_number, building_name, address1, address2, town, county, postcode,
                       country, country_ref)
 SELECT v.display_name, v.building_number, v.building_name, v.address1, v.address2, v.town, v.county, v.postcode,
        l.lookup_full_desc, l.lookup_ref
 FROM (
-  SELECT 1 AS n, '12 High St, Leeds, WEST YORKSHIRE' AS display_name, '12' AS building_number,
-         'Rose House' AS building_name, 'High St' AS address1, NULL AS address2, 'Leeds' AS town,
+  SELECT 1 AS n, '12 High St, Leeds, WEST YORKSHIRE' AS display_name, NULL AS building_number,
+         'Rose House' AS building_name, '12 High St' AS address1, NULL AS address2, 'Leeds' AS town,
          'West Yorkshire' AS county, 'LS1 4AB' AS postcode
-  UNION ALL SELECT 2, '3 Mill Lane, York, NORTH YORKSHIRE', '3', NULL, 'Mill Lane', 'Fulford', 'York',
+  UNION ALL SELECT 2, '3 Mill Lane, York, NORTH YORKSHIRE', NULL, NULL, '3 Mill Lane', 'Fulford', 'York',
          'North Yorkshire', 'YO10 4BD'
-  UNION ALL SELECT 3, 'Unit 7 Canal Wharf, Leeds, WEST YORKSHIRE', NULL, 'Canal Wharf', 'Unit 7', 'Water Lane',
+  UNION ALL SELECT 3, 'Unit 7 Canal Wharf, Leeds, WEST YORKSHIRE', NULL, NULL, 'Unit 7 Canal Wharf', 'Water Lane',
          'Leeds', 'West Yorkshire', 'LS11 5PS'
-  UNION ALL SELECT 4, '40 Park Square, Leeds, WEST YORKSHIRE', '40', NULL, 'Park Square', NULL, 'Leeds',
+  UNION ALL SELECT 4, '40 Park Square, Leeds, WEST YORKSHIRE', NULL, NULL, '40 Park Square', NULL, 'Leeds',
          'West Yorkshire', 'LS1 2NP'
 ) v
 JOIN lookup l ON l.lookup_code = 'UK'

@@ -14,6 +14,11 @@ namespace vexlan256 {
 // meanings of omitted arguments. Members write back into the fields their contracts name.
 
 // BuildAddress; writes back sfCountryRef when it supplies the default country.
+// detailsbitwise (rows shown) and mandatorybitwise (rows marked * and validated) share
+// one bit per row: 4 display name, 8 differentiator, 16 address line 2, 32 address
+// line 3, 64 town, 128 county, 256 country (text), 512 postcode, 1024 country list,
+// 2048 comments. Address line 1 is always shown and mandatory. The sf... fields are the
+// current values; sfEntityType, sfSysRef and sfLocRef name the owner and its address.
 struct BuildAddressArgs {
   std::int16_t detailsbitwise = 0;
   std::int16_t mandatorybitwise = 0;

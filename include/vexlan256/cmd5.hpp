@@ -9,8 +9,9 @@ class cMD5 : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
-  // The digest of the low byte of each UTF-16 code unit of `sMessage`, as 32 lowercase
-  // hexadecimal digits. `sMessage` is not changed.
+  //   sMessage  the text to digest (not changed); only the low byte of each UTF-16 code
+  //             unit counts.
+  // Returns the MD5 digest as 32 lowercase hexadecimal digits.
   Text md5(Text& sMessage);
 };
 

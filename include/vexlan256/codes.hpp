@@ -10,11 +10,12 @@ class Codes : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
-  // The four-character code of the current week (Sunday to Saturday; week 1 holds
-  // 1 January).
+  // Takes no arguments. Returns the four-character code of the current week (Sunday to
+  // Saturday; week 1 holds 1 January) as text.
   Variant GetCodes();
-  // Adds the offset to `code`, subtracting the wrap amount above 126 (both written back
-  // into `code`); the result is the character of the final code.
+  //   code  a character code (a number); the offset is added and, above 126, the wrap
+  //         amount subtracted; the final code is written back into `code`.
+  // Returns the character of the final code.
   Variant modCode(Variant& code);
 };
 

@@ -10,6 +10,8 @@ class decrypt : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
+  //   sCrypt  the text to scramble (fEncryptString) or to restore (fDecryptString);
+  //           not changed.
   // The scrambled text; Empty for the empty text.
   Variant fEncryptString(Text& sCrypt);
   // The plain text; the truth value false for the empty text.

@@ -10,6 +10,7 @@ class dllInfo : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
+  //   sObject  a programmatic name such as "vexlan256.address".
   // The file registered for the class `sObject` (its out-of-process server when one is
   // registered, else its in-process server), or the empty text.
   Text DllPath(Text& sObject);

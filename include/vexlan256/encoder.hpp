@@ -12,6 +12,9 @@ class Encoder : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
+  // Arguments: `str` the text to encode or decode; `sKey`/`key` the key text, repeated
+  // (doubled in place, so written back) until it is as long as needed; `position` a
+  // 1-based position in the key.
   // Decimal code of the key character at `position`; `key` is doubled in place until it
   // is at least `position` long. Empty key: the empty text.
   Text fGetKeyMod(std::int16_t& position, Text& key);

@@ -9,6 +9,7 @@ class Helper : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
+  //   theString  the text to convert (passed by value).
   Text returnSQLFriendlyString(Text theString);             // ' becomes ''
   Text returnDisplayFriendlyStringFromSQL(Text theString);  // '' becomes '
 };

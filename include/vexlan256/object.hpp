@@ -38,8 +38,10 @@ class Dispatchable : public Object {
 
   // Calls `member` (empty: the default member) with positional arguments (Missing
   // for an omitted one), followed by named ones. Raises 438 for an unknown member,
-  // 450 for a wrong number of arguments, 13 for an argument of the wrong type, and
-  // the wrong-thread error when called from another thread.
+  // 449 for a required argument left out, 448 for an unknown named argument (each with
+  // the standard text followed by the place, e.g. "Argument not optional (cMD5.md5,
+  // sMessage)"), 450 for a wrong number of arguments, 13 for an argument of the wrong
+  // type, and the wrong-thread error when called from another thread.
   InvokeResult Invoke(TextView member, InvokeKind kind, std::vector<Variant> args,
                       std::vector<NamedArgument> named = {});
 

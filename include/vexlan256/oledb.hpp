@@ -9,9 +9,14 @@ class OleDB : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
-  // "Driver=SQL Server;server=S;uid=U;pwd=P;database=D;". With `bEncrypt` true the
-  // password is decoded with the string cipher first and written back into
-  // `sPassword`. A value holding ';', '{' or '}' is written in ODBC braces.
+  //   sServerName  the server (S below).
+  //   sUserID      the login (U).
+  //   sPassword    the password (P); with `bEncrypt` true it arrives scrambled by the
+  //                string cipher and is written back decoded.
+  //   sDatabase    the database (D).
+  //   bEncrypt     whether `sPassword` is scrambled.
+  // Returns "Driver=SQL Server;server=S;uid=U;pwd=P;database=D;". A value holding ';',
+  // '{' or '}' is written in ODBC braces.
   Variant fAssembleString(Text& sServerName, Text& sUserID, Text& sPassword, Text& sDatabase,
                           bool& bEncrypt);
 };

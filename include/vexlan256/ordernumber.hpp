@@ -9,8 +9,9 @@ class orderNumber : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
-  // Five random uppercase hexadecimal digits followed by the digits of the current date
-  // and time (regional formats, separators "/", ":" and spaces removed).
+  // Takes no arguments. Returns five random uppercase hexadecimal digits followed by the
+  // digits of the current date and time (regional formats, separators "/", ":" and
+  // spaces removed).
   Text GetOrderId();
 };
 

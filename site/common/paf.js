@@ -1,6 +1,7 @@
 // The sample site's postcode-lookup helpers, named by the address form when the
-// site's postcode lookup is on. The sample site has no address service behind it:
-// "find address" only tidies the postcode and says so.
+// site's postcode lookup is on. Behind "find address" is a small table of the sample
+// data's postcodes; any other postcode is tidied and the user is asked to type the
+// address.
 
 // The form that holds the address fields of `prefix` (the first form with a postcode).
 function getFormName(prefix) {
@@ -20,8 +21,16 @@ function pafField(form, name) {
   return form && (form.elements[pafPrefix + name] || form.elements[name]);
 }
 
+// The addresses of the sample postcodes: line 1, 2, 3, town, county.
+var pafSampleAddresses = {
+  'LS1 4AB': ['12 High St', '', '', 'Leeds', 'West Yorkshire'],
+  'YO10 4BD': ['3 Mill Lane', 'Fulford', '', 'York', 'North Yorkshire'],
+  'LS11 5PS': ['Unit 7 Canal Wharf', 'Water Lane', '', 'Leeds', 'West Yorkshire'],
+  'LS1 2NP': ['40 Park Square', '', '', 'Leeds', 'West Yorkshire']
+};
+
 // The "find address" button: the postcode in capitals with one space before its last
-// three characters.
+// three characters; a sample postcode fills the address lines, town and county.
 function openPafWindow(button) {
   var form = (button && button.form) || pafForm || getFormName(pafPrefix);
   var postcode = pafField(form, 'Postcode');
@@ -29,7 +38,13 @@ function openPafWindow(button) {
   var compact = postcode.value.replace(/\s+/g, '').toUpperCase();
   if (compact.length > 3) compact = compact.slice(0, -3) + ' ' + compact.slice(-3);
   postcode.value = compact;
-  window.alert('This sample site has no postcode lookup service; please type the address.');
+  var found = pafSampleAddresses[compact];
+  if (found) {
+    setAddressValuesForPaf(pafPrefix, form, '', '', found[0], found[1], found[2], found[3],
+                           found[4], compact, undefined);
+    return;
+  }
+  window.alert('No address is known for ' + compact + ' here; please type the address.');
 }
 
 function setAddressValuesForPaf(prefix, form, building, number, add1, add2, add3, town,

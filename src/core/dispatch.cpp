@@ -17,6 +17,19 @@ const MemberInfo* ClassInfo::FindById(std::int32_t dispid, Access access) const 
 
 void NotYetSupported() { Raise(err::NotSupported); }
 
+namespace {
+
+// The standard text of `number` followed by where it happened, so a host sees which
+// member (and argument) it got wrong: "Argument not optional (cMD5.MD5, sMessage)".
+[[noreturn]] void RaiseAt(std::int32_t number, const ClassInfo& info, TextView member,
+                          TextView argument = {}) {
+  Text where = info.name + u"." + (member.empty() ? Text(u"(default member)") : Text(member));
+  if (!argument.empty()) where += u", " + Text(argument);
+  Raise(number, StandardDescription(number) + u" (" + where + u")");
+}
+
+}  // namespace
+
 void Dispatchable::CheckThread() const {
   if (std::this_thread::get_id() != owner_) Raise(err::WrongThread);
 }
@@ -43,7 +56,8 @@ InvokeResult Dispatchable::Invoke(TextView name, InvokeKind kind, std::vector<Va
     bool exists = info.Find(name, Access::Method) || info.Find(name, Access::Get) ||
                   info.Find(name, Access::Let) || info.Find(name, Access::Set);
     // A member that exists but not for this kind of access cannot be assigned.
-    Raise(exists ? err::WrongArgumentCount : err::UnknownMember);
+    if (exists) Raise(err::WrongArgumentCount);
+    RaiseAt(err::UnknownMember, info, name);
   }
 
   const std::size_t count = m->params.size();
@@ -57,7 +71,7 @@ InvokeResult Dispatchable::Invoke(TextView name, InvokeKind kind, std::vector<Va
   for (auto& n : named) {
     std::size_t i = 0;
     while (i < count && !EqualsNoCase(m->params[i].name, n.name)) ++i;
-    if (i == count) Raise(448, u"Named argument not found");
+    if (i == count) RaiseAt(448, info, m->name, n.name);
     if (given[i]) Raise(err::WrongArgumentCount);
     values[i] = std::move(n.value);
     given[i] = !values[i].IsMissing();
@@ -65,7 +79,7 @@ InvokeResult Dispatchable::Invoke(TextView name, InvokeKind kind, std::vector<Va
   for (std::size_t i = 0; i < count; ++i) {
     const ParamInfo& p = m->params[i];
     if (!given[i]) {
-      if (!p.optional) Raise(449);
+      if (!p.optional) RaiseAt(449, info, m->name, p.name);
       values[i] = Variant::Missing();
       continue;
     }
@@ -85,7 +99,9 @@ std::vector<Variant> Enumerate(Dispatchable& object) {
   const ClassInfo& info = object.Class();
   const MemberInfo* m = info.FindById(DispidNewEnum, Access::Get);
   if (!m) m = info.FindById(DispidNewEnum, Access::Method);
-  if (!m) Raise(err::UnknownMember);
+  if (!m)
+    Raise(err::UnknownMember,
+          StandardDescription(err::UnknownMember) + u" (" + info.name + u": for each)");
   object.CheckThread();
   Args none({});
   Variant e = m->body(object, none);

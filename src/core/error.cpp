@@ -41,6 +41,8 @@ Text StandardDescription(std::int32_t number) {
       return u"Object doesn't support this property or method";
     case 445:
       return u"Object doesn't support this action";
+    case 448:
+      return u"Named argument not found";
     case 449:
       return u"Argument not optional";
     case 450:

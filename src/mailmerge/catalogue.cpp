@@ -21,15 +21,14 @@ Text CatalogueSql(TextView column, std::int32_t group) {
          SqlQuote(ToText(group)) + u" ORDER BY m.merge_description";
 }
 
-// Runs `sql` on the thread's connection and hands each row's two texts to `take`.
+// Runs `sql` on the thread's connection and hands each row's first text to `take`, with
+// a reader of its second one (converted only when read).
 template <class Take>
 void ForEachPair(const Text& sql, Take&& take) {
   auto connection = db::Open(ThreadSettings::Current().ConnectionString);
   auto rows = connection->Open(sql);
   while (!rows->Eof()) {
-    Text key = rows->Field(0).ToText();
-    Text item = rows->Field(1).ToText();
-    take(std::move(key), std::move(item));
+    take(rows->Field(0).ToText(), [&] { return rows->Field(1).ToText(); });
     rows->MoveNext();
   }
   rows->Close();
@@ -71,8 +70,7 @@ void GetMergeFields(MarkerList& fields, bool& loadFlag, std::int32_t group, bool
         sql = CatalogueSql(u"merge_description", group);
         ApplyConnectionString(connectionString);
         // The flag stays set: loading again without clearing fails on the first marker.
-        ForEachPair(sql,
-                    [&](Text key, Text item) { Add(fields, std::move(key), std::move(item)); });
+        ForEachPair(sql, [&](Text key, auto item) { Add(fields, std::move(key), item()); });
       },
       [&](const Error& e) {
         report.LastError = NumberForm(e);
@@ -86,9 +84,10 @@ void LoadSqlFields(MarkerList& statements, bool loadFlag, std::int32_t group, Re
       [&] {
         if (!loadFlag) return;
         sql = CatalogueSql(u"merge_sql", group);
-        // A marker already loaded (for this or another group) keeps its statement.
-        ForEachPair(sql, [&](Text key, Text item) {
-          if (!Contains(statements, key)) statements.emplace_back(std::move(key), std::move(item));
+        // A marker already loaded (for this or another group) keeps its statement, and
+        // the row's statement is not read at all.
+        ForEachPair(sql, [&](Text key, auto item) {
+          if (!Contains(statements, key)) statements.emplace_back(std::move(key), item());
         });
       },
       [&](const Error& e) {

@@ -11,6 +11,8 @@ struct Case {
   const char* name;
   const char16_t* sql;
 };
+// gtest prints a case by its name.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kStatements[] = {
     {"web_config", u"SELECT setting FROM web_config WHERE global_config = 'globalShowLabel'"},

@@ -207,5 +207,43 @@ TEST_F(Strictness, EveryDocumentedDateFormIsReadAsThatDate) {
   }
 }
 
+// SQL Server converts a text compared with a date column to a date: a date written in any
+// form it reads matches the stored row, and a text that is no date is refused.
+TEST_F(Strictness, ATextComparedWithADateColumnIsReadAsADate) {
+  c_->Open(u"UPDATE strict_t SET d = '2026-12-24 10:30', v = '31/12'");
+  auto count = [&](const Text& where) {
+    return c_->Open(u"SELECT count(*) FROM strict_t WHERE " + where)->Field(0).ToLong();
+  };
+  struct Case {
+    const char16_t* where;
+    std::int32_t rows;
+  };
+  for (const Case& c :
+       {Case{u"d = '2026-12-24 10:30'", 1}, Case{u"d = '24/12/2026 10:30'", 1},
+        Case{u"strict_t.d = 'Dec 24 2026 10:30AM'", 1}, Case{u"'20261224 10:30' = d", 1},
+        Case{u"d >= '24 Dec 2026'", 1}, Case{u"d < '2026-12-24'", 0},
+        Case{u"d <> '2026-12-24T10:30:00'", 0}, Case{u"[d] = '2026-12-24 10:30:00.000'", 1},
+        // A text column keeps comparing texts.
+        Case{u"v = '31/12'", 1}}) {
+    SCOPED_TRACE(ToUtf8(c.where));
+    EXPECT_EQ(count(c.where), c.rows);
+  }
+  // The literal is rewritten, not wrapped in a function: a view with one stays ordinary.
+  c_->Open(u"CREATE VIEW strict_v AS SELECT id FROM strict_t WHERE d > '1 Jan 2026'");
+  EXPECT_EQ(c_->Open(u"SELECT count(*) FROM strict_v")->Field(0).ToLong(), 1);
+  for (const auto& [where, number] :
+       {std::pair{u"d = 'not a date'", 241}, std::pair{u"d = '2026-02-30'", 242},
+        // Part of a sum, the text is read as a number first, as SQL Server reads it.
+        std::pair{u"d = '2026-12-23 10:30' + 1", 245}}) {
+    SCOPED_TRACE(ToUtf8(where));
+    try {
+      count(where);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number, number) << ToUtf8(e.description);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexlan256::testing

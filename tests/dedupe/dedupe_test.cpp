@@ -179,6 +179,21 @@ TEST_F(DedupeDb, NumbersAreCheckedBeforeAnySearch) {
   }
 }
 
+// A date column's value is quoted text that the database reads as a date, in any form it
+// reads; a value that is no date fails the search.
+TEST_F(DedupeDb, DateValuesMatchAsDates) {
+  for (const char16_t* born : {u"1961-04-17", u"17/04/1961", u"17 Apr 1961"}) {
+    SCOPED_TRACE(ToUtf8(born));
+    dedupe x;
+    x.DNSConnectionString = db_.cs();
+    Text k = u"individual.date_of_birth", v = born;
+    x.addColumns(k, v);
+    EXPECT_EQ(x.search(), u"1");
+  }
+  Add(u"individual.date_of_birth", u"not a date");
+  ExpectError(241, [&] { d.search(); });
+}
+
 TEST_F(DedupeDb, OneTypeLookupPerColumnOverTheSearchConnection) {
   ThreadSettings::Current().ConnectionString = u"elsewhere";
   EXPECT_EQ(d.SearchSQL(), Text(kBase) + u" WHERE 1=1 ");

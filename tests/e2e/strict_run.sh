@@ -8,6 +8,7 @@ trap 'rm -rf "$dir"' EXIT
 db=$dir/site.db
 "$cmd" init-db "$db" --sample >/dev/null
 long=$(printf 'x%.0s' $(seq 1 5000))
+line_before=$(sqlite3 "$db" "SELECT address1 FROM location WHERE location_ref = 1")
 out=$("$cmd" run - <<SCRIPT
 {"new":"vexlan256.address","as":"a"}
 {"call":"a.Connection","args":["Driver=SQLite;Database=$db"]}
@@ -25,7 +26,7 @@ check() {
 }
 check "5000 characters into varchar(100)" "$(echo "$out" | sed -n 3p)" \
   '{"error":{"number":8152,"description":"String or binary data would be truncated.","source":"vexlan256 SQLite"}}'
-check "address line kept" "$(sqlite3 "$db" "SELECT length(address1) FROM location WHERE location_ref = 1")" "7"
+check "address line kept" "$(sqlite3 "$db" "SELECT address1 FROM location WHERE location_ref = 1")" "$line_before"
 check "20261231 stored as that day" \
   "$(sqlite3 "$db" "SELECT valid_from FROM telephone WHERE number = '555 0001'")" "2026-12-31 00:00:00.000"
 check "a day past 9999-12-31 is refused" "$(echo "$out" | sed -n 5p | cut -c1-18)" '{"result":"False",'

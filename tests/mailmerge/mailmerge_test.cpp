@@ -202,6 +202,17 @@ TEST_F(MailMergeDb, AMarkerKeepsTheStatementFirstLoaded) {
   EXPECT_EQ(Merge(body = u"[WHO]", 1, 6), u"one");
   m.ClearSqlList();
   EXPECT_EQ(Merge(body = u"[WHO]", 1, 6), u"two");
+  // A marker already loaded is passed over without reading its statement: a null one in
+  // another group's row does not stop that group's later markers from loading.
+  Exec(
+      u"INSERT INTO web_mailmerge (merge_field, merge_description, merge_sql) VALUES "
+      u"('[WHO]', 'a', NULL), ('[LATER]', 'b', 'SELECT ''later''')");
+  Exec(
+      u"INSERT INTO web_mailmerge_permission (web_mailmerge_ref, web_mailmerge_group_ref) "
+      u"SELECT web_mailmerge_ref, 7 FROM web_mailmerge WHERE merge_description IN ('a', 'b')");
+  Debug(true);
+  EXPECT_EQ(Merge(body = u"[WHO] [LATER]", 1, 7), u"two later");
+  EXPECT_EQ(m.LastError, u"");
 }
 
 TEST_F(MailMergeDb, AFailingStatementStopsTheMerge) {

@@ -69,12 +69,13 @@ TEST(Runner, BadLinesAndFailedCallsGoOn) {
       "{\"call\": \"a.TextID\", \"args\": [1, 2]}\n"
       "{\"call\": \"a.TextID\"}\n"
       "{\"let\": \"a.Connection\", \"value\": \"x\"}\n"
-      "{\"call\": \"a.TextID\", \"args\": [{\"$obj\": \"zz\"}]}\n");
+      "{\"call\": \"a.TextID\", \"args\": [{\"$obj\": \"zz\"}]}\n"
+      "{\"call\": \"a.TextID\", \"args\": {\"TxtId\": 1, \"nope\": 2}}\n");
   EXPECT_EQ(r.status, 2);
   std::istringstream lines(r.out);
   std::vector<std::string> got;
   for (std::string l; std::getline(lines, l);) got.push_back(l);
-  ASSERT_EQ(got.size(), 11u) << r.out;
+  ASSERT_EQ(got.size(), 12u) << r.out;
   EXPECT_EQ(got[0].rfind("{\"error\":{\"number\":0,\"description\":\"line 1: not JSON", 0), 0u);
   EXPECT_EQ(got[1],
             "{\"error\":{\"number\":0,\"description\":\"line 2: not a JSON object\","
@@ -85,13 +86,22 @@ TEST(Runner, BadLinesAndFailedCallsGoOn) {
   auto number = [](const std::string& l) { return l.substr(0, l.find(",\"description\"")); };
   EXPECT_EQ(number(got[3]), "{\"error\":{\"number\":429");
   EXPECT_EQ(got[4], "{\"ok\":true}");
-  EXPECT_EQ(number(got[5]), "{\"error\":{\"number\":438");
+  // The standard texts name the class, the member and the argument.
+  EXPECT_EQ(got[5],
+            "{\"error\":{\"number\":438,\"description\":\"Object doesn't support this property or "
+            "method (address.NoSuchMember)\",\"source\":\"vexlan256\"}}");
   EXPECT_EQ(number(got[6]), "{\"error\":{\"number\":13");
   EXPECT_EQ(number(got[7]), "{\"error\":{\"number\":450");
-  EXPECT_EQ(number(got[8]), "{\"error\":{\"number\":449");
+  EXPECT_EQ(got[8],
+            "{\"error\":{\"number\":449,\"description\":\"Argument not optional (address.TextID, "
+            "TxtID)\",\"source\":\"vexlan256\"}}");
   EXPECT_EQ(number(got[9]), "{\"error\":{\"number\":450");
   EXPECT_EQ(got[10].rfind("{\"error\":{\"number\":0,\"description\":\"line 11: no variable zz", 0),
             0u);
+  EXPECT_EQ(
+      got[11],
+      "{\"error\":{\"number\":448,\"description\":\"Named argument not found (address.TextID, "
+      "nope)\",\"source\":\"vexlan256\"}}");
 }
 
 TEST(Runner, ObjectsBelongToTheThreadThatMadeThem) {
@@ -162,7 +172,7 @@ TEST(Runner, ObjectResultsEnumerationAndTheDefaultMember) {
             "{\"result\":{\"$obj\":\"ps\"},\"type\":\"Object\"}\n"
             // A parameter set's NewEnum is an ordinary property: not enumerable.
             "{\"error\":{\"number\":438,\"description\":\"Object doesn't support this property or "
-            "method\",\"source\":\"vexlan256\"}}\n"
+            "method (ReportParameterSet: for each)\",\"source\":\"vexlan256\"}}\n"
             // The default member of a Report is PageInstanceItem.
             "{\"error\":{\"number\":9,\"description\":\"Subscript out of range\",\"source\":"
             "\"vexlan256\"}}\n"

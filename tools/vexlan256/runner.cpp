@@ -260,7 +260,9 @@ struct Runner::Impl {
     if (it == vars.end())
       throw Error(424, u"Object required: no variable " + FromUtf8(var), u"vexlan256 run");
     auto d = std::dynamic_pointer_cast<Dispatchable>(it->second);
-    if (!d) throw Error(438, StandardDescription(438), u"vexlan256 run");
+    if (!d)
+      throw Error(438, StandardDescription(438) + u" (" + FromUtf8(var) + u" is not an object)",
+                  u"vexlan256 run");
     return d;
   }
 

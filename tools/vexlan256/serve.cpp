@@ -1,6 +1,7 @@
 // The sample site: a small web host whose pages use the library as the real site's
 // pages do. It listens on 127.0.0.1 unless told otherwise.
 #include <httplib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
@@ -33,9 +34,15 @@ int Serve(int argc, char** argv) {
     else if (a == "--db")
       dbPath = next();
     else {
-      std::cerr << "usage: vexlan256 serve [--host H] [--port N] [--db PATH]\n";
+      std::cerr << "usage: vexlan256 serve --db PATH [--host H] [--port N]\n";
       return 2;
     }
+  }
+  if (dbPath.empty() || access(dbPath.c_str(), R_OK | W_OK) != 0) {
+    std::cerr << "vexlan256 serve: "
+              << (dbPath.empty() ? "--db PATH is needed" : "cannot use " + dbPath)
+              << "; make a database with: vexlan256 init-db PATH --sample\n";
+    return 2;
   }
   httplib::Server server;
   site::Mount(server, dbPath);

@@ -614,6 +614,21 @@ std::vector<xml_node> Cells(xml_node tr) {
   return cells;
 }
 
+// The width a table may take: the page's text width, or inside a cell the cell's width
+// less Word's default cell margins (a cell without a width in twips gets its share of
+// the row).
+int RoomFor(xml_node tbl, xml_node body) {
+  xml_node tc = tbl.parent();
+  if (!Is(tc, "w:tc")) return TextWidth(body);
+  constexpr int kCellMargins = 2 * 108, kNarrowest = 720, kWidest = 31680;
+  xml_node w = tc.child("w:tcPr").child("w:tcW");
+  long width = std::strcmp(w.attribute("w:type").value(), "dxa") == 0
+                   ? w.attribute("w:w").as_int(0)
+                   : RoomFor(tc.parent().parent(), body) /
+                         std::max<int>(1, static_cast<int>(Cells(tc.parent()).size()));
+  return static_cast<int>(std::clamp<long>(width - kCellMargins, kNarrowest, kWidest));
+}
+
 void SetBorder(xml_node borders, const char* side, const char* val, int size, const char* color) {
   xml_node b = Child(borders, side, kBorderOrder);
   SetAttr(b, "w:val", val);
@@ -776,7 +791,7 @@ TableRef Document::ConvertToTable(TextView separator) {
       if (t == next) t = tbl;
     parent.remove_child(next);
   }
-  RegridEven(tbl, TextWidth(d.body));
+  RegridEven(tbl, RoomFor(tbl, d.body));
   // A table is followed by a paragraph (a cell, and Word's body, end with one).
   if (!Is(NextBlock(tbl), "w:p")) NewParagraphLike({}, parent, {}, tbl);
 
@@ -833,7 +848,7 @@ void Document::AutoFitContent(TableRef table) {
     sumMin += minW[c];
     sumMax += maxW[c];
   }
-  const long avail = TextWidth(d.body);
+  const long avail = RoomFor(tbl, d.body);
   std::vector<int> widths(minW.size());
   for (std::size_t c = 0; c < minW.size(); ++c) {
     long w = maxW[c];

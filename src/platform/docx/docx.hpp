@@ -65,8 +65,9 @@ struct TableRef {
 class Document {
  public:
   // A new document on a template: the package is read whole into memory and checked.
-  // Raises 53 for a missing file, 75 for one that cannot be read, and the library's
-  // engine error for a package that is not a word-processing document.
+  // Raises 52 for a name holding a NUL, 53 for a missing file, 75 for one that cannot
+  // be read, and the library's engine error for a package that is not a word-processing
+  // document.
   static std::unique_ptr<Document> Open(const std::string& path, const Limits& limits = {});
   // The same from bytes (the fuzz target and tests).
   static std::unique_ptr<Document> FromBytes(std::string bytes, const Limits& limits = {});
@@ -103,8 +104,9 @@ class Document {
   // The package as saved: a document (not a template) in .docx format.
   std::string SaveToBytes();
   // Writes the package to `path` through a temporary file in the same folder, flushed
-  // and renamed over the target, so a failure leaves `path` as it was. Raises 76 for a
-  // missing folder, 70 when the folder or file cannot be written, 75 otherwise.
+  // and renamed over the target, so a failure leaves `path` as it was. Raises 52 for a
+  // name holding a NUL, 76 for a missing folder, 70 when the folder or file cannot be
+  // written, 75 otherwise.
   void SaveAs(const std::string& path);
 
   // The body's text as LibreOffice would print it (for tests): paragraphs and rows on

@@ -116,6 +116,13 @@ std::string FindRelationship(const pugi::xml_document& rels, const std::string& 
             FromUtf8(std::string(what) + " " + path + " (" + std::strerror(sysErrno) + ")"));
 }
 
+// A file name holding a NUL would name a different file to the system (the part before
+// the NUL): it is refused, as Word refuses it.
+void RequireFileName(const std::string& path) {
+  if (path.find('\0') != std::string::npos)
+    Raise(52, StandardDescription(52) + u": the name holds a NUL character");
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -144,6 +151,9 @@ void ParseXml(pugi::xml_document& doc, const std::string& data, const std::strin
     Malformed("part " + partName + " is not well-formed XML (" + r.description() + " at offset " +
               std::to_string(r.offset) + ")");
   if (!doc.document_element()) Malformed("part " + partName + " has no root element");
+  // The part is held (and written back) in UTF-8, whatever encoding it came in.
+  if (pugi::xml_node decl = doc.first_child(); decl.type() == pugi::node_declaration)
+    if (pugi::xml_attribute enc = decl.attribute("encoding")) enc.set_value("UTF-8");
   // Depth check without recursion, so later walks of the tree stay shallow.
   std::vector<std::pair<pugi::xml_node, int>> stack{{doc.document_element(), 1}};
   while (!stack.empty()) {
@@ -407,6 +417,7 @@ std::unique_ptr<Document> Document::FromBytes(std::string bytes, const Limits& l
 }
 
 std::unique_ptr<Document> Document::Open(const std::string& path, const Limits& limits) {
+  RequireFileName(path);
   // Non-blocking, so a FIFO named as the template cannot hold the call.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -441,6 +452,7 @@ std::string Document::SaveToBytes() { return impl_->Save(); }
 
 void Document::SaveAs(const std::string& path) {
   if (path.empty()) Raise(75, u"Path/File access error: no file name");
+  RequireFileName(path);
   std::string bytes = impl_->Save();
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))

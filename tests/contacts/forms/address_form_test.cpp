@@ -132,6 +132,8 @@ struct RowCase {
   std::string_view expectedRows;
   std::string_view expectedValidation;
 };
+// gtest prints a case by its name.
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
 class AddressRowTest : public AddressFormTest, public ::testing::WithParamInterface<RowCase> {};
 

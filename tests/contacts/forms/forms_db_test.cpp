@@ -93,6 +93,8 @@ struct TelephoneCase {
   bool turnOff;
   const char* expected;
 };
+// gtest prints a case by its name.
+void PrintTo(const TelephoneCase& c, std::ostream* os) { *os << c.name; }
 
 class TelephoneCaseTest : public TelephoneFieldTest,
                           public ::testing::WithParamInterface<TelephoneCase> {};

@@ -154,6 +154,8 @@ struct Fragment {
   std::string_view contains;  // a whole row or control that must appear
   Text readOnlyAfter;
 };
+// gtest prints a case by its name.
+void PrintTo(const Fragment& c, std::ostream* os) { *os << c.name; }
 
 class PersonFragmentTest : public PersonFormTest, public ::testing::WithParamInterface<Fragment> {};
 

@@ -134,17 +134,23 @@ TEST(DocxOpen, RefusesAZipBomb) {
   EXPECT_NO_THROW(Document::FromBytes(bomb, Limits{.maxRatio = 1u << 20}));
 }
 
-// A missing template, a folder and a FIFO (which must not hold the call) are refused.
+// A missing template, a folder, a FIFO (which must not hold the call) and a name with a
+// NUL in it (which must not open the file named by the part before the NUL) are refused.
 TEST(DocxOpen, TemplatePathsThatAreNotFiles) {
   auto dir = std::filesystem::temp_directory_path() /
              ("vexlan256-docx-open-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::string fifo = (dir / "pipe.dotx").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string real = (dir / "t.dotx").string();
+  testing::WriteFile(real, TemplateBytes(P("x")));
   struct Case {
     std::string path;
     int number;
-  } cases[] = {{"/nonexistent/folder/t.dotx", 53}, {dir.string(), 75}, {fifo, 75}};
+  } cases[] = {{"/nonexistent/folder/t.dotx", 53},
+               {dir.string(), 75},
+               {fifo, 75},
+               {real + std::string("\0.txt", 5), 52}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     try {
@@ -168,6 +174,21 @@ TEST(DocxSave, TemplateBecomesADocument) {
   EXPECT_NE(types.find("wordprocessingml.document.main+xml"), std::string::npos);
   EXPECT_EQ(types.find("template.main+xml"), std::string::npos);
   EXPECT_EQ(again->PartXml("word/media/note.bin"), std::string("\0\1\2binary", 9));
+  EXPECT_EQ(Body(*again), "Hello\n");
+}
+
+// A main part written in UTF-16 (allowed in a package) is saved in UTF-8, and its
+// declaration must then say UTF-8, or readers refuse the part.
+TEST(DocxSave, Utf16MainPartIsSavedAsUtf8) {
+  std::string xml = DocumentXml(P("Hello"));
+  xml.replace(xml.find("encoding=\"UTF-8\""), 16, "encoding=\"UTF-16\"");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : xml) utf16 += std::string{c, '\0'};
+  auto d = Document::FromBytes(StoredZip(With(TemplateEntries(""), "word/document.xml", utf16)));
+  auto again = Document::FromBytes(d->SaveToBytes());
+  std::string saved = again->PartXml("word/document.xml");
+  EXPECT_EQ(saved.find("UTF-16"), std::string::npos) << saved.substr(0, 80);
+  EXPECT_NE(saved.find("encoding=\"UTF-8\""), std::string::npos);
   EXPECT_EQ(Body(*again), "Hello\n");
 }
 
@@ -360,6 +381,35 @@ TEST(DocxTables, FormatsGiveBordersShadingAndHeadingFont) {
   }
 }
 
+// A table made in a table cell (a statement bookmark inside a layout table) keeps
+// within the cell, as made and as fitted, instead of taking the page's width.
+TEST(DocxTables, TableInACellKeepsWithinTheCell) {
+  auto d = Make(
+      "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol "
+      "w:w=\"3000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"3000\" "
+      "w:type=\"dxa\"/></w:tcPr><w:p><w:bookmarkStart w:id=\"1\" "
+      "w:name=\"CPDStatement\"/><w:bookmarkEnd w:id=\"1\"/></w:p></w:tc></w:tr></w:tbl>" +
+      P("after"));
+  d->SelectBookmark(u"CPDStatement");
+  d->EndOf();
+  d->InsertAfter(u"1|A long description of a course that needs room to breathe on the page");
+  TableRef t = d->ConvertToTable(u"|");
+  auto innerWidth = [&] {
+    std::string xml = d->PartXml("word/document.xml");
+    std::size_t grid = xml.find("<w:tblGrid>", xml.find("<w:tblGrid>") + 1);
+    std::size_t end = xml.find("</w:tblGrid>", grid);
+    int sum = 0;
+    for (std::size_t at = xml.find("w:w=\"", grid); at < end; at = xml.find("w:w=\"", at + 1))
+      sum += std::stoi(xml.substr(at + 5));
+    return sum;
+  };
+  EXPECT_GT(innerWidth(), 0);
+  EXPECT_LE(innerWidth(), 3000);
+  d->AutoFitContent(t);
+  EXPECT_GT(innerWidth(), 1000);
+  EXPECT_LE(innerWidth(), 3000);
+}
+
 // Fitting gives a narrow column to short values and the room to the long ones, within
 // the page's text width.
 TEST(DocxTables, AutoFitFollowsTheContent) {
@@ -462,7 +512,11 @@ TEST_F(DocxSaveAs, FailuresLeaveNothingBehind) {
     std::string path;
     int number;
   } cases[] = {
-      {(dir_ / "missing" / "out.docx").string(), 76}, {(dir_ / "sub").string(), 75}, {"", 75}};
+      {(dir_ / "missing" / "out.docx").string(), 76},
+      {(dir_ / "sub").string(), 75},
+      {"", 75},
+      {(dir_ / "out.docx").string() + std::string("\0.txt", 5), 52},  // not out.docx
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     try {

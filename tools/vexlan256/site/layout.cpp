@@ -3,15 +3,43 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <map>
+#include <mutex>
 
-#include "core/text_helpers.hpp"
+#include "platform/db/database.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256::site {
 
-std::string Html(TextView t) { return ToUtf8(HtmlEncode(t)); }
+std::string Html(TextView t) {
+  // The page's own encoding of what it shows (the library encodes inside its forms).
+  Text out;
+  for (char16_t c : t) switch (c) {
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      case u'\'':
+        out += u"&#39;";
+        break;
+      default:
+        out += c;
+    }
+  return ToUtf8(out);
+}
 std::string Html(const std::string& utf8) { return Html(FromUtf8(utf8)); }
 
 std::string Page(const std::string& title, const std::string& body) {
@@ -27,6 +55,21 @@ void SendPage(httplib::Response& res, const std::string& title, const std::strin
   res.set_content(Page(title, body), "text/html; charset=utf-8");
 }
 
+std::string UrlEncode(const std::string& s) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::optional<std::int32_t> ParseNumber(const std::string& s) {
   std::int32_t n = 0;
   const char* end = s.data() + s.size();
@@ -35,15 +78,125 @@ std::optional<std::int32_t> ParseNumber(const std::string& s) {
   return n;
 }
 
+void Log(const std::string& what) {
+  const std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::gmtime(&now));
+  static std::mutex m;
+  std::lock_guard lock(m);
+  std::cerr << stamp << " " << what << std::endl;
+}
+
+void SendError(httplib::Response& res, int status, const std::string& message) {
+  const char* title = status == 404   ? "Page not found"
+                      : status == 413 ? "Too much was sent"
+                      : status < 500  ? "The request could not be used"
+                                      : "Something went wrong";
+  SendPage(res, title,
+           "<p class=\"error\" id=\"message\">" + Html(message) +
+               "</p>\n<p><a id=\"goback\" href=\"javascript:history.back()\">Go back to the "
+               "previous page</a> (a form there keeps what you typed) | <a href=\"/\">The "
+               "people</a></p>\n",
+           status);
+}
+
 void Guarded(httplib::Response& res, const std::function<void()>& body) {
   try {
     body();
   } catch (const Error& e) {
-    SendPage(res, "Something went wrong",
-             "<p class=\"error\">" + Html(e.description) + " (" + std::to_string(e.number) + ", " +
-                 Html(e.source) + ")</p>\n",
-             500);
+    Log("error " + std::to_string(e.number) + " from " + ToUtf8(e.source) + ": " +
+        ToUtf8(e.description));
+    SendError(res, 500,
+              "The site could not do that just now. Nothing was changed by this page; the "
+              "details are in the server's log.");
   }
+}
+
+void PostForm(httplib::Server& server, const std::string& pattern, FormHandler handler) {
+  server.Post(pattern, [handler](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& read) {
+    std::string body;
+    bool tooLong = false;
+    const bool complete = read([&](const char* data, std::size_t size) {
+      if (body.size() + size > kMaxPost) {
+        tooLong = true;
+        return false;
+      }
+      body.append(data, size);
+      return true;
+    });
+    // The HTTP library also stops reading past its own payload limit (kMaxPost too).
+    if (tooLong || !complete)
+      return SendError(res, 413,
+                       "The form sent more than " + std::to_string(kMaxPost / 1024) +
+                           " KB; no field takes that much. Go back and shorten what you typed.");
+    httplib::Request form = req;
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+      httplib::detail::parse_query_text(body, form.params);
+    form.body = std::move(body);
+    handler(form, res);
+  });
+}
+
+Text SqlText(TextView t) {
+  if (t.empty()) return u"Null";
+  Text q = u"'";
+  for (char16_t c : t) {
+    q += c;
+    if (c == u'\'') q += c;
+  }
+  return q + u"'";
+}
+
+Text Posted(const httplib::Request& req, const char* name) {
+  // A NUL would end the statement text early; no field of the site holds one.
+  Text t = FromUtf8(req.get_param_value(name));
+  std::erase(t, u'\0');
+  return t;
+}
+
+std::optional<std::int32_t> PostedNumber(const httplib::Request& req, const char* name) {
+  if (!req.has_param(name) || req.get_param_value(name).empty()) return 0;
+  return ParseNumber(req.get_param_value(name));
+}
+
+namespace {
+// Column sizes by table, read once from the database's own description of its columns.
+std::map<std::string, std::int32_t> ColumnSizes(const Text& connection, const char* table) {
+  static std::mutex m;
+  static std::map<std::string, std::map<std::string, std::int32_t>> cache;
+  {
+    std::lock_guard lock(m);
+    if (auto it = cache.find(table); it != cache.end()) return it->second;
+  }
+  std::map<std::string, std::int32_t> sizes;
+  auto c = db::Open(connection);
+  auto rs = c->Open(
+      u"SELECT column_name, character_maximum_length FROM information_schema.columns WHERE "
+      u"table_name = " +
+      SqlText(FromUtf8(table)));
+  for (; !rs->Eof(); rs->MoveNext()) {
+    Variant size = rs->Field(1);
+    if (!size.IsNull()) sizes[ToUtf8(rs->Field(0).ToText())] = size.ToLong();
+  }
+  rs->Close();
+  c->Close();
+  std::lock_guard lock(m);
+  return cache[table] = sizes;
+}
+}  // namespace
+
+std::string CheckLengths(const Text& connection, const char* table,
+                         std::initializer_list<LengthCheck> fields) {
+  const auto sizes = ColumnSizes(connection, table);
+  for (const LengthCheck& f : fields) {
+    auto it = sizes.find(f.column);
+    if (it == sizes.end() || it->second <= 0) continue;
+    if (f.value.size() > static_cast<std::size_t>(it->second))
+      return std::string(f.caption) + " is too long: at most " + std::to_string(it->second) +
+             " characters (you typed " + std::to_string(f.value.size()) + ").";
+  }
+  return {};
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 namespace httplib {
 struct Request;
 struct Response;
+class Server;
 }  // namespace httplib
 
 namespace vexlan256::site {
@@ -25,11 +27,45 @@ std::string Page(const std::string& title, const std::string& body);
 void SendPage(httplib::Response& res, const std::string& title, const std::string& body,
               int status = 200);
 
+// UTF-8 text for a URL's query: letters, digits and -._~ as they are, the rest %XX.
+std::string UrlEncode(const std::string& s);
+
 // A whole decimal number that fits 32 bits (a leading minus allowed), else nothing.
 std::optional<std::int32_t> ParseNumber(const std::string& s);
 
-// Runs a page's body; a failure the library raised becomes an error page.
+// Runs a page's body; a failure the library raised becomes an error page with a plain
+// message, its details go to the server's log.
 void Guarded(httplib::Response& res, const std::function<void()>& body);
+
+// An error page: the status, a plain message and a way back (the previous page keeps
+// what the user typed).
+void SendError(httplib::Response& res, int status, const std::string& message);
+
+// A line for the server's log (standard error), with the time.
+void Log(const std::string& what);
+
+// A POST handler whose form body may be larger than the HTTP library's own limit for
+// form posts; bodies above kMaxPost are refused with a 413 page.
+constexpr std::size_t kMaxPost = 1 << 20;
+using FormHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
+void PostForm(httplib::Server& server, const std::string& pattern, FormHandler handler);
+
+// A text as an SQL literal (apostrophes doubled, in apostrophes); Null when empty.
+Text SqlText(TextView t);
+
+// A posted value as UTF-16 text; a posted number (absent: 0; not a number: nothing).
+Text Posted(const httplib::Request& req, const char* name);
+std::optional<std::int32_t> PostedNumber(const httplib::Request& req, const char* name);
+
+// The first value longer than its column (in the database's own column sizes), named
+// by its caption: "Town is too long: at most 100 characters (you typed 140).".
+struct LengthCheck {
+  const char* column;
+  const char* caption;
+  TextView value;
+};
+std::string CheckLengths(const Text& connection, const char* table,
+                         std::initializer_list<LengthCheck> fields);
 
 // The directory of the site's static files: $VEXLAN256_SITE_DIR, the source tree's
 // site/, or the installed share directory; empty when none is found.

@@ -5,7 +5,8 @@
 #include "core/dispatch.hpp"
 #include "site/address_pages.hpp"
 #include "site/layout.hpp"
-#include "site/person_page.hpp"
+#include "site/other_pages.hpp"
+#include "site/people_pages.hpp"
 #include "site/site_data.hpp"
 
 namespace vexlan256::site {
@@ -22,22 +23,14 @@ std::string SaveNote(const httplib::Request& req, const std::vector<Person>& peo
       return "<p class=\"note\" id=\"note\">" +
              Html((saved ? u"Saved the address of " : u"Nothing changed in the address of ") +
                   p.Name()) +
-             ".</p>\n";
+             "." +
+             (req.get_param_value("how") == "place"
+                  ? " It was changed in place, for everyone at this address."
+              : req.get_param_value("how") == "new"
+                  ? " It is a new address of their own; anyone else at the old one keeps it."
+                  : "") +
+             "</p>\n";
   return {};
-}
-
-std::string PeopleTable(const std::vector<Person>& people) {
-  std::string t =
-      "<table class=\"list\" id=\"people\"><tr><th>person</th><th>main address</th>"
-      "<th>postcode</th><th></th></tr>\n";
-  for (const Person& p : people) {
-    const std::string ref = std::to_string(p.ref);
-    t += "<tr id=\"person-" + ref + "\"><td><a class=\"person\" href=\"/person?person=" + ref +
-         "\">" + Html(p.Name()) + "</a></td><td class=\"address\">" + Html(p.address.displayName) +
-         "</td><td>" + Html(p.address.postcode) + "</td><td><a href=\"/address?person=" + ref +
-         "\">" + (p.address.linkRef ? "edit address" : "add address") + "</a></td></tr>\n";
-  }
-  return t + "</table>\n";
 }
 
 std::string ClassTable() {
@@ -53,8 +46,8 @@ std::string ClassTable() {
       if (!members.empty()) members += ", ";
       members += Html(m.name);
     }
-    t += "<tr><td>" + Html(c->progId) + "</td><td><code>" + Html(c->clsid) + "</code></td><td>" +
-         members + "</td></tr>\n";
+    t += "<tr><td>" + Html(c->progId) + "</td><td><code>" + Html(c->clsid) +
+         "</code></td><td class=\"members\">" + members + "</td></tr>\n";
   }
   return t + "</table>\n";
 }
@@ -70,13 +63,44 @@ void Mount(httplib::Server& server, const std::string& dbPath) {
     Guarded(res, [&] {
       const std::vector<Person> people = People(connection);
       SendPage(res, "vexlan256 sample site",
-               SaveNote(req, people) + "<p>Database: <code>" + Html(connection) +
-                   "</code></p>\n<h2>People</h2>\n" + PeopleTable(people) + "<h2>Classes</h2>\n" +
-                   ClassTable());
+               SaveNote(req, people) + "<p class=\"links\">" + OtherPageLinks() +
+                   " | <a href=\"/labels\" id=\"labels-link\">Label administration</a></p>\n"
+                   "<h2>People</h2>\n" +
+                   PeopleSection(connection, req) + "<h2>Organisations</h2>\n" +
+                   OrganisationSection(connection) + "<h2>Classes</h2>\n" + ClassTable() +
+                   "<p>Database: <code>" + Html(connection) + "</code></p>\n");
     });
   });
+  // Every error answer is a page of the site; a handler that set its own body keeps it.
+  server.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 404)
+          SendError(res, 404, "There is no page at " + req.path + " on this site.");
+        else if (res.status == 413)
+          SendError(res, 413, "The form sent more than this site accepts. Go back and shorten it.");
+        else if (res.status == 400 && req.method == "POST")
+          SendError(res, 400, "The form arrived empty or unreadable; nothing was saved.");
+        else
+          SendError(res, res.status, "The site could not answer this request.");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  server.set_exception_handler(
+      [](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "unknown failure";
+        try {
+          std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+          what = e.what();
+        } catch (...) {
+        }
+        Log(req.method + " " + req.path + ": " + what);
+        SendError(res, 500, "The site could not do that just now; the details are in the log.");
+      });
+  server.set_payload_max_length(kMaxPost);
   MountAddressPages(server, connection);
-  MountPersonPage(server, connection);
+  MountPeoplePages(server, connection);
+  MountOtherPages(server, connection);
 }
 
 }  // namespace vexlan256::site

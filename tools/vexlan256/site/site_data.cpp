@@ -125,6 +125,44 @@ Text Person::Name() const {
   return name;
 }
 
+std::vector<Row> Rows(const Text& connection, const Text& sql) {
+  auto c = db::Open(connection);
+  auto rs = c->Open(sql);
+  std::vector<Row> rows;
+  for (; !rs->Eof(); rs->MoveNext()) {
+    Row r;
+    for (int i = 0; i < rs->FieldCount(); ++i) {
+      Variant v = rs->Field(i);
+      r.push_back(v.IsNull() || v.IsEmpty() ? Text() : v.ToText());
+    }
+    rows.push_back(std::move(r));
+  }
+  rs->Close();
+  c->Close();
+  return rows;
+}
+
+void Execute(const Text& connection, const Text& sql) {
+  auto c = db::Open(connection);
+  c->Open(sql)->Close();
+  c->Close();
+}
+
+Text Number(std::int64_t n) { return FromUtf8(std::to_string(n)); }
+
+std::vector<Person> People(const Text& connection, const Text& search) {
+  if (search.empty()) return People(connection);
+  Text like = u"'%";
+  for (char16_t ch : search) {
+    if (ch == u'\'') like += ch;
+    like += ch;
+  }
+  like += u"%'";
+  return Read(connection, Text(kPeople) + u"WHERE i.surname LIKE " + like +
+                              u" OR i.forenames LIKE " + like + u" OR l.postcode LIKE " + like +
+                              u" ORDER BY i.surname, i.forenames, i.individual_ref");
+}
+
 std::vector<Person> People(const Text& connection) {
   return Read(connection, Text(kPeople) + u"ORDER BY i.surname, i.forenames, i.individual_ref");
 }
@@ -134,6 +172,18 @@ std::optional<Person> FindPerson(const Text& connection, std::int32_t ref) {
                     Text(kPeople) + u"WHERE i.individual_ref = " + FromUtf8(std::to_string(ref)));
   if (found.empty()) return std::nullopt;
   return found.front();
+}
+
+bool IsCurrentLink(const Text& connection, std::int32_t person, std::int32_t link) {
+  auto c = db::Open(connection);
+  auto rs =
+      c->Open(u"SELECT count(*) FROM individual_loc WHERE individual_ref = " +
+              FromUtf8(std::to_string(person)) + u" AND ind_loc_ref = " +
+              FromUtf8(std::to_string(link)) + u" AND (valid_to IS NULL OR valid_to > getdate())");
+  const bool found = !rs->Eof() && rs->Field(0).ToLong() > 0;
+  rs->Close();
+  c->Close();
+  return found;
 }
 
 Text AddressTypeList(const Text& connection) { return TypeList(connection, u"ADDR", u""); }

@@ -1,6 +1,6 @@
-// What the sample site's pages read from the database for themselves: the people to
-// list and the address a form starts from. Reads go through the library's database
-// interface; every write goes through the `address` class.
+// What the sample site's pages read and write in the database for themselves: the people
+// to list, the address a form starts from, and the few writes no member of the library
+// makes (a person's name and e-mail, an organisation's name, the label switch).
 #pragma once
 
 #include <cstdint>
@@ -29,9 +29,21 @@ struct Person {
   Text Name() const;
 };
 
+// The rows of a statement, every field as text (Null as empty).
+using Row = std::vector<Text>;
+std::vector<Row> Rows(const Text& connection, const Text& sql);
+// Runs a statement that returns no rows.
+void Execute(const Text& connection, const Text& sql);
+Text Number(std::int64_t n);
+
 // Every person, in surname order, with the main address.
 std::vector<Person> People(const Text& connection);
+// People whose name contains `search` (every person when it is empty).
+std::vector<Person> People(const Text& connection, const Text& search);
 std::optional<Person> FindPerson(const Text& connection, std::int32_t ref);
+
+// Whether ind_loc_ref `link` is a current address link of the person.
+bool IsCurrentLink(const Text& connection, std::int32_t person, std::int32_t link);
 
 // A person's other details for the person form: the stored salutation and honours,
 // the date of birth as dd-Mon-yyyy, and the current main e-mail address and main

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/db/internal.hpp"
+#include "platform/db/sql_log.hpp"
 
 namespace vexlan256::db {
 
@@ -169,6 +170,7 @@ class OdbcConnection : public Connection {
   ~OdbcConnection() override { Free(); }
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    RecordSql(sql);
     Stmt st(dbc_);
     Text text(sql);
     SQLRETURN rc = SQLExecDirectW(st.h, W(text), static_cast<SQLINTEGER>(text.size()));
@@ -179,6 +181,7 @@ class OdbcConnection : public Connection {
   }
 
   std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override {
+    RecordCall(procedure);
     Stmt st(dbc_);
     // {? = call name(?, ...)}: the return value first, then the inputs in order.
     Text call = u"{";

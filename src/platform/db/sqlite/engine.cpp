@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/db/internal.hpp"
+#include "platform/db/sql_log.hpp"
 #include "platform/db/sqlite/functions.hpp"
 #include "platform/db/sqlite/translator.hpp"
 
@@ -245,6 +246,7 @@ class SqliteConnection : public Connection {
   }
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    RecordSql(sql);
     Frame frame;
     frame.firstRowOnly = cursor == Cursor::FirstRow;
     scope_.identity.reset();
@@ -701,6 +703,7 @@ class SqliteConnection : public Connection {
 };
 
 std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<Parameter>& params) {
+  RecordCall(procedure);
   std::string name = ToUtf8(procedure);
   // Names may come as [dbo].[usp_x] or dbo.usp_x.
   for (const char* prefix : {"[dbo].", "dbo."})

@@ -421,6 +421,15 @@ const char* const kOutOfRangeText =
 const char* const kOutOfRangeNumber =
     "Arithmetic overflow error converting expression to data type datetime.";
 
+}  // namespace
+
+DateReadError ErrorOf(DateRead refused) {
+  return refused == DateRead::OutOfRange ? DateReadError{242, kOutOfRangeText}
+                                         : DateReadError{241, kNotADate};
+}
+
+namespace {
+
 // A value given for a date, in the stored form; false (with SQL Server's error set) when
 // it is no date or lies outside the datetime range.
 bool ToStoredDate(sqlite3_context* ctx, sqlite3_value* v, std::string& out) {

@@ -24,6 +24,12 @@ std::string SerialToStored(double serial);
 enum class DateRead : std::uint8_t { Ok, NotADate, OutOfRange };
 DateRead ReadSqlDate(const std::string& in, std::string& out);
 bool ParseSqlDate(const std::string& in, std::string& out);
+// SQL Server's error for a text that ReadSqlDate refused: 241 (no date) or 242 (out of range).
+struct DateReadError {
+  std::int32_t number;
+  const char* message;
+};
+DateReadError ErrorOf(DateRead refused);
 // Days since 1900-01-01 (SQL Server's number for a date), into the stored form.
 DateRead DaysToStored(double days, std::string& out);
 

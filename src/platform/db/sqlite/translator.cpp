@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/db/sqlite/functions.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256::db::sqlite {
@@ -392,6 +393,56 @@ void RewriteIsNull(const Toks& in, std::size_t& i, Toks& t) {
   i = close;
 }
 
+std::string NameText(const Token& t);
+
+bool IsComparison(const Token& t) {
+  static const std::set<std::string> ops = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
+  return t.kind == Token::Punct && ops.count(t.text) > 0;
+}
+
+bool IsDateColumn(const Token& name) {
+  if ((name.kind != Token::Word && name.kind != Token::Quoted) || !g_columnType || !*g_columnType)
+    return false;
+  static const std::set<std::string> dates = {"datetime", "smalldatetime", "date", "datetime2"};
+  return dates.count((*g_columnType)(Lower(NameText(name)))) > 0;
+}
+
+// Whether the text literal in[i] is compared with a date column (`col op 'x'`, with the
+// tokens already written in `out`, or `'x' op [alias.]col`).
+bool ComparedWithDateColumn(const Toks& in, std::size_t i, const Toks& out) {
+  // A literal that is part of a longer operand ('x' + 1) is left to that expression.
+  static const std::set<std::string> arithmetic = {"+", "-", "*", "/", "%", "||"};
+  auto isArithmetic = [](const Token& t) {
+    return t.kind == Token::Punct && arithmetic.count(t.text) > 0;
+  };
+  if (i + 1 < in.size() && isArithmetic(in[i + 1])) return false;
+  if (out.size() >= 2 && IsComparison(out.back()) && IsDateColumn(out[out.size() - 2])) return true;
+  if (!out.empty() && isArithmetic(out.back())) return false;
+  if (i + 2 >= in.size() || !IsComparison(in[i + 1])) return false;
+  std::size_t j = i + 2;
+  if (j + 2 < in.size() && IsPunct(in[j + 1], ".")) j += 2;
+  if (j + 1 < in.size() && (IsPunct(in[j + 1], "(") || IsPunct(in[j + 1], "."))) return false;
+  return IsDateColumn(in[j]);
+}
+
+// SQL Server compares a date column with a text by reading the text as a date: the literal
+// becomes the stored form (so that texts compare as dates), or the statement fails as SQL
+// Server's does. Done here, not by a function, so that views stay readable by any client.
+Token DateLiteral(const Token& literal) {
+  std::string text;
+  for (std::size_t k = 1; k + 1 < literal.text.size(); ++k) {
+    text += literal.text[k];
+    if (literal.text[k] == '\'') ++k;
+  }
+  std::string stored;
+  const DateRead read = ReadSqlDate(text, stored);
+  if (read != DateRead::Ok) {
+    const DateReadError e = ErrorOf(read);
+    Fail(e.number, e.message);
+  }
+  return MakeString(Quote(stored));
+}
+
 // Renames and small rewrites that need no operand analysis.
 Toks RewriteWords(const Toks& in) {
   Toks t;
@@ -431,6 +482,10 @@ Toks RewriteWords(const Toks& in) {
         Unsupported("the compound assignment " + tok.text);
       if (tok.text == "::") Unsupported("'::'");
       t.push_back(tok);
+      continue;
+    }
+    if (tok.kind == Token::String && ComparedWithDateColumn(in, i, t)) {
+      t.push_back(DateLiteral(tok));
       continue;
     }
     if (tok.kind != Token::Word) {

@@ -1,0 +1,20 @@
+// A record of every SQL text sent to a database, for checking the SQL Server dialect
+// from outside: with VEXLAN256_SQL_LOG=PATH each text the adapters receive is appended
+// to PATH as one JSON line {"sql": "..."} (a stored-procedure call as {"call": "name"}).
+// Off, and costing one test of a flag, when the variable is unset.
+#pragma once
+
+#include <functional>
+
+#include "vexlan256/text.hpp"
+
+namespace vexlan256::db {
+
+void RecordSql(TextView sql);
+void RecordCall(TextView procedure);
+
+// Also hands each SQL text to `observer` on the calling thread (empty: none), so a
+// test can see the statements a member sends.
+void ObserveSql(std::function<void(TextView)> observer);
+
+}  // namespace vexlan256::db
