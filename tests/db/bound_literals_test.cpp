@@ -154,6 +154,25 @@ TEST_F(BoundLiterals, WritesAndErrorsAreThoseOfTheWrittenLiterals) {
       Rows(u"SELECT typeof(individual_status) AS t, convert(varchar, date_of_birth, 106) AS d "
            u"FROM individual WHERE surname = 'New'"),
       "t,d|null,03 Feb 2026");
+  // A text compared with a date column is read as a date, in each batch of one shape,
+  // and one that is no date fails after others of its shape have run.
+  const Row dates[] = {
+      {u"SELECT surname FROM individual WHERE date_of_birth = '2026-02-03'", 0, ""},
+      {u"SELECT surname FROM individual WHERE date_of_birth = '3 Feb 2026'", 0, ""},
+      {u"SELECT surname FROM individual WHERE date_of_birth = 'no date'", 241, ""},
+      {u"SELECT surname FROM individual WHERE date_of_birth = '2026-02-30'", 242, ""},
+      {u"SELECT surname FROM individual WHERE '20260203' = date_of_birth", 0, ""},
+      {u"SELECT surname FROM individual WHERE '2026-13-01' = date_of_birth", 242, ""},
+  };
+  for (const Row& r : dates) {
+    SCOPED_TRACE(ToUtf8(r.sql));
+    try {
+      EXPECT_EQ(Rows(r.sql), "surname|New");
+      EXPECT_EQ(r.number, 0);
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number, r.number) << ToUtf8(e.description);
+    }
+  }
 }
 
 TEST(BindableLiterals, BindOnlyLiteralsThatActAsValues) {

@@ -429,6 +429,10 @@ bool ComparedWithDateColumn(const Toks& in, std::size_t i, const Toks& out) {
 // becomes the stored form (so that texts compare as dates), or the statement fails as SQL
 // Server's does. Done here, not by a function, so that views stay readable by any client.
 Token DateLiteral(const Token& literal) {
+  // A literal standing for a bound value (:1, :2, ...) has no text to read here: failing
+  // makes the engine translate the batch with its literals as written.
+  if (!literal.text.empty() && literal.text[0] == ':')
+    Unsupported("a bound value compared with a date column");
   std::string text;
   for (std::size_t k = 1; k + 1 < literal.text.size(); ++k) {
     text += literal.text[k];
