@@ -206,6 +206,10 @@ struct Compiled {
   std::map<std::string, sqlite3_stmt*> expressions;  // by "SELECT ..." text
   sqlite3* db = nullptr;
   bool changesProcedures = false;  // writes vx_procedures (DROP PROCEDURE)
+  bool cacheable = true;
+  // Translated with bound literals (:1, :2, ...): shared by the batches of this key.
+  bool bound = false;
+  std::string key;
   ~Compiled() {
     for (auto& v : prepared)
       for (sqlite3_stmt* s : v) sqlite3_finalize(s);
@@ -213,8 +217,18 @@ struct Compiled {
   }
 };
 
+using Literals = std::vector<sqlite::Literal>;
+
+// A batch ready to run: its translation and the values of its bound literals.
+struct Batch {
+  std::shared_ptr<Compiled> compiled;
+  std::shared_ptr<const Literals> literals;
+};
+
 struct Frame {
   std::map<std::string, Variant> vars;  // "@name" in lower case
+  const Literals* literals = nullptr;   // for :1, :2, ...
+  const std::string* source = nullptr;  // the batch as written
   bool returned = false;
   std::optional<std::int32_t> returnValue;
   bool lastRowSet = false;    // procedures give their last row set, batches their first
@@ -227,6 +241,7 @@ class SqliteConnection : public Connection {
   SqliteConnection(sqlite3* db) : db_(db) { sqlite::RegisterFunctions(db_, &scope_); }
   ~SqliteConnection() override {
     cache_.clear();
+    templates_.clear();
     sqlite3_close_v2(db_);
   }
 
@@ -235,8 +250,11 @@ class SqliteConnection : public Connection {
     Frame frame;
     frame.firstRowOnly = cursor == Cursor::FirstRow;
     scope_.identity.reset();
-    std::shared_ptr<Compiled> c = Compile(ToUtf8(sql));
-    Run(*c, frame);
+    const std::string source = ToUtf8(sql);
+    const Batch b = Compile(source);
+    frame.literals = b.literals.get();
+    frame.source = &source;
+    Run(*b.compiled, frame);
     auto rows = frame.rows ? std::move(frame.rows) : std::make_unique<BufferedRowSet>();
     rows->SetCursor(cursor);
     return rows;
@@ -266,31 +284,94 @@ class SqliteConnection : public Connection {
   }
 
  private:
-  std::shared_ptr<Compiled> Compile(const std::string& sql) {
-    auto it = cache_.find(sql);
-    if (it != cache_.end()) return it->second;
+  std::shared_ptr<Compiled> Translate(const std::string& sql,
+                                      const std::vector<std::size_t>* placeholders) {
     auto c = std::make_shared<Compiled>();
     c->db = db_;
     c->statements = sqlite::TranslateBatch(
         sql, [this](const std::string& col) { return ColumnType(col); },
-        [this](const std::string& table) { return TableColumns(table); });
+        [this](const std::string& table) { return TableColumns(table); }, placeholders);
     c->prepared.resize(c->statements.size());
-    bool cacheable = true;
     for (auto& s : c->statements) {
-      if (s.kind == Statement::Kind::CreateProcedure) cacheable = false;
+      if (s.kind == Statement::Kind::CreateProcedure) c->cacheable = false;
       for (auto& q : s.sql) {
-        if (q.rfind("CREATE", 0) == 0 || q.rfind("DROP", 0) == 0) cacheable = false;
+        if (q.rfind("CREATE", 0) == 0 || q.rfind("DROP", 0) == 0) c->cacheable = false;
         if (q.find("vx_procedures") != std::string::npos) c->changesProcedures = true;
       }
     }
-    if (cacheable) {
+    return c;
+  }
+
+  // Batches are kept by their text and, when they have literals that can be bound, by
+  // their text without them: a batch that differs from an earlier one only in such
+  // literals (a new key in a WHERE or VALUES) reuses its translation and statements.
+  Batch Compile(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) return it->second;
+    Batch b;
+    if (auto form = sqlite::BindableLiterals(sql)) {
+      auto t = templates_.find(form->key);
+      if (t == templates_.end()) {
+        std::shared_ptr<Compiled> c;
+        try {
+          c = Translate(sql, &form->tokens);
+        } catch (const Error&) {
+          // Translated as written below, which raises the error in its own words.
+        }
+        if (c && c->cacheable) {
+          c->bound = true;
+          c->key = form->key;
+        } else {
+          c.reset();
+        }
+        if (templates_.size() >= 256) templates_.clear();
+        t = templates_.emplace(form->key, std::move(c)).first;
+      }
+      if (t->second) {
+        b.compiled = t->second;
+        b.literals = std::make_shared<const Literals>(std::move(form->values));
+      }
+    }
+    if (!b.compiled) b.compiled = Translate(sql, nullptr);
+    if (b.compiled->cacheable) {
       if (cache_.size() >= 256) cache_.clear();
-      cache_.emplace(sql, c);
+      cache_.emplace(sql, b);
     } else {
       typesLoaded_ = false;  // the schema may change
       tables_.clear();
     }
-    return c;
+    return b;
+  }
+
+  // A statement of a batch translated with bound literals that SQLite refused: the same
+  // statement with its literals as written gives SQLite's own error; when SQLite takes
+  // that one, the batches of this key are translated as written from now on, and the
+  // statement so prepared is returned (the caller finalizes it).
+  sqlite3_stmt* PrepareAsWritten(Compiled& c, const Frame& frame, std::size_t statement,
+                                 std::size_t part) {
+    if (!frame.source) Fail(-2147467259, sqlite3_errmsg(db_));
+    std::shared_ptr<Compiled> written = Translate(*frame.source, nullptr);
+    const Statement& s = written->statements.at(statement);
+    sqlite3_stmt* st = Prepare(part == kExpression ? s.expr : s.sql.at(part));
+    templates_[c.key].reset();
+    cache_.clear();
+    return st;
+  }
+  static constexpr std::size_t kExpression = static_cast<std::size_t>(-1);
+
+  // Prepares a statement of `c` (statement `statement`, part `part` of it); null with
+  // `*once` set to a statement to run this time only, when the written form had to be
+  // used.
+  sqlite3_stmt* PrepareIn(Compiled& c, const std::string& sql, const Frame& frame,
+                          std::size_t statement, std::size_t part, sqlite3_stmt** once) {
+    if (!c.bound) return Prepare(sql);
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc == SQLITE_OK) return st;
+    sqlite3_finalize(st);
+    *once = PrepareAsWritten(c, frame, statement, part);
+    return nullptr;
   }
 
   // A table's columns as SQLite declares them, read once per connection.
@@ -367,6 +448,18 @@ class SqliteConnection : public Connection {
     const int n = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= n; ++i) {
       const char* name = sqlite3_bind_parameter_name(st, i);
+      if (name && name[0] == ':' && frame.literals) {
+        const std::size_t k = std::strtoul(name + 1, nullptr, 10) - 1;
+        if (k < frame.literals->size()) {
+          const sqlite::Literal& v = (*frame.literals)[k];
+          const int rc = v.isText
+                             ? sqlite3_bind_text(st, i, v.text.data(),
+                                                 static_cast<int>(v.text.size()), SQLITE_STATIC)
+                             : sqlite3_bind_int64(st, i, v.number);
+          if (rc != SQLITE_OK) FailFromSqlite(db_, rc);
+          continue;
+        }
+      }
       auto it = name ? frame.vars.find(name) : frame.vars.end();
       if (it == frame.vars.end())
         Fail(engine_err::UndeclaredVariable,
@@ -417,10 +510,24 @@ class SqliteConnection : public Connection {
     return std::make_unique<BufferedRowSet>(std::move(names), std::move(rows), Cursor::ForwardOnly);
   }
 
-  Variant Eval(Compiled& c, const std::string& expr, const Frame& frame) {
+  // The value of `expr`, the expression of statement `statement` of `c` (or of none).
+  Variant Eval(Compiled& c, const std::string& expr, const Frame& frame,
+               std::size_t statement = kExpression) {
     auto it = c.expressions.find(expr);
-    if (it == c.expressions.end()) it = c.expressions.emplace(expr, Prepare(expr)).first;
-    auto rows = Step(it->second, frame, false);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> once(nullptr, sqlite3_finalize);
+    sqlite3_stmt* st = nullptr;
+    if (it != c.expressions.end()) {
+      st = it->second;
+    } else {
+      sqlite3_stmt* written = nullptr;
+      st = statement == kExpression ? Prepare(expr)
+                                    : PrepareIn(c, expr, frame, statement, kExpression, &written);
+      if (st)
+        c.expressions.emplace(expr, st);
+      else
+        once.reset(st = written);
+    }
+    auto rows = Step(st, frame, false);
     if (!rows || rows->Eof()) return Variant::Null();
     return rows->Field(0);
   }
@@ -460,7 +567,7 @@ class SqliteConnection : public Connection {
         return end;
       }
       case Statement::Kind::If: {
-        const bool cond = Eval(c, s.expr, frame).ToLong() != 0;
+        const bool cond = Eval(c, s.expr, frame, i).ToLong() != 0;
         const std::size_t thenEnd = Skip(c, i + 1);
         std::size_t end = thenEnd;
         const bool hasElse =
@@ -477,18 +584,18 @@ class SqliteConnection : public Connection {
         Skip(c, i);  // raises: out of place
         return i + 1;
       case Statement::Kind::Declare:
-        frame.vars[s.var] = s.expr.empty() ? Variant::Null() : Eval(c, s.expr, frame);
+        frame.vars[s.var] = s.expr.empty() ? Variant::Null() : Eval(c, s.expr, frame, i);
         return i + 1;
       case Statement::Kind::SetVar:
         if (!frame.vars.count(s.var))
           Fail(engine_err::UndeclaredVariable,
                "Must declare the scalar variable \"" + s.var + "\".");
-        frame.vars[s.var] = Eval(c, s.expr, frame);
+        frame.vars[s.var] = Eval(c, s.expr, frame, i);
         return i + 1;
       case Statement::Kind::Return: {
         frame.returned = true;
         if (!s.expr.empty()) {
-          Variant v = Eval(c, s.expr, frame);
+          Variant v = Eval(c, s.expr, frame, i);
           frame.returnValue = v.IsNull() ? 0 : v.ToLong();
         }
         return i + 1;
@@ -500,9 +607,16 @@ class SqliteConnection : public Connection {
         break;
     }
     auto& prepared = c.prepared[i];
+    if (prepared.size() < s.sql.size()) prepared.resize(s.sql.size(), nullptr);
     for (std::size_t k = 0; k < s.sql.size(); ++k) {
-      if (prepared.size() <= k) prepared.push_back(Prepare(s.sql[k]));
-      auto rows = Step(prepared[k], frame, s.isInsert, s.isUpdate);
+      std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> once(nullptr, sqlite3_finalize);
+      sqlite3_stmt* st = prepared[k];
+      if (!st) {
+        sqlite3_stmt* written = nullptr;
+        st = prepared[k] = PrepareIn(c, s.sql[k], frame, i, k, &written);
+        if (!st) once.reset(st = written);
+      }
+      auto rows = Step(st, frame, s.isInsert, s.isUpdate);
       if (rows && (frame.lastRowSet || !frame.rows)) frame.rows = std::move(rows);
     }
     return i + 1;
@@ -580,7 +694,9 @@ class SqliteConnection : public Connection {
 
   sqlite3* db_;
   sqlite::ScopeState scope_;
-  std::unordered_map<std::string, std::shared_ptr<Compiled>> cache_;
+  std::unordered_map<std::string, Batch> cache_;                          // by the batch's text
+  std::unordered_map<std::string, std::shared_ptr<Compiled>> templates_;  // by BoundForm::key;
+                                                                          // null: as written
   std::unordered_map<std::string, std::string> types_;
   bool typesLoaded_ = false;
   std::unordered_map<std::string, std::vector<sqlite::ColumnInfo>> tables_;
@@ -670,7 +786,10 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
     frame.vars[target->name] = std::move(v);
     target->bound = true;
   }
-  std::shared_ptr<Compiled> c = Compile(body);
+  const Batch b = Compile(body);
+  Compiled* c = b.compiled.get();
+  frame.literals = b.literals.get();
+  frame.source = &body;
   for (auto& d : declared) {
     if (d.bound) continue;
     if (!d.hasDefault)

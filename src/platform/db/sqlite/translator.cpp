@@ -429,6 +429,10 @@ bool ComparedWithDateColumn(const Toks& in, std::size_t i, const Toks& out) {
 // becomes the stored form (so that texts compare as dates), or the statement fails as SQL
 // Server's does. Done here, not by a function, so that views stay readable by any client.
 Token DateLiteral(const Token& literal) {
+  // A literal standing for a bound value (:1, :2, ...) has no text to read here: failing
+  // makes the engine translate the batch with its literals as written.
+  if (!literal.text.empty() && literal.text[0] == ':')
+    Unsupported("a bound value compared with a date column");
   std::string text;
   for (std::size_t k = 1; k + 1 < literal.text.size(); ++k) {
     text += literal.text[k];
@@ -1524,7 +1528,8 @@ std::optional<CheckFailure> ReadCheckName(std::string_view name) {
 }
 
 std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& columnType,
-                                      const TableColumnsFn& tableColumns) {
+                                      const TableColumnsFn& tableColumns,
+                                      const std::vector<std::size_t>* placeholders) {
   struct Restore {
     const ColumnTypeFn* prev;
     const TableColumnsFn* prevTables;
@@ -1536,6 +1541,12 @@ std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& 
   if (columnType) g_columnType = &columnType;
   if (tableColumns) g_tableColumns = &tableColumns;
   Toks t = Tokenize(sql);
+  if (placeholders) {
+    // Each stays a literal token of its kind, so it is translated as the literal is.
+    std::size_t n = 0;
+    for (std::size_t k : *placeholders)
+      if (k < t.size()) t[k].text = ":" + std::to_string(++n);
+  }
   std::vector<Statement> out;
   // CREATE PROCEDURE takes the rest of its batch as its body, as SQL Server reads it.
   if (t.size() >= 3 && IsWord(t[0], "CREATE")) {
@@ -1563,6 +1574,102 @@ std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& 
     out.push_back(TranslateStatement(s));
   }
   return out;
+}
+
+namespace {
+
+bool IsSizedTypeName(const std::string& lower) {
+  static const std::set<std::string> names = {
+      "char",    "varchar", "nchar", "nvarchar",  "binary",         "varbinary", "decimal",
+      "numeric", "dec",     "float", "datetime2", "datetimeoffset", "time",      "character"};
+  return names.count(lower) != 0;
+}
+
+// Words that end a SELECT's result list, or an ORDER BY / GROUP BY list, at its depth.
+bool EndsList(const std::string& u, bool positions) {
+  static const std::set<std::string> list = {
+      "FROM",   "WHERE",  "GROUP",  "ORDER",  "HAVING", "UNION", "EXCEPT",  "INTERSECT", "LIMIT",
+      "OFFSET", "WINDOW", "INSERT", "UPDATE", "DELETE", "SET",   "DECLARE", "IF",        "RETURN"};
+  static const std::set<std::string> byList = {
+      "LIMIT",  "OFFSET", "HAVING", "UNION",  "EXCEPT", "INTERSECT", "ORDER", "WINDOW",
+      "SELECT", "INSERT", "UPDATE", "DELETE", "SET",    "DECLARE",   "IF",    "RETURN"};
+  return (positions ? byList : list).count(u) != 0;
+}
+
+}  // namespace
+
+std::optional<BoundForm> BindableLiterals(std::string_view sql) {
+  // Control bytes would make the markers of the key ambiguous (and a NUL ends SQLite's
+  // reading of a text, which a bound value would not).
+  for (char ch : sql)
+    if (static_cast<unsigned char>(ch) < 3) return std::nullopt;
+  Toks t;
+  try {
+    t = Tokenize(sql);
+  } catch (const Error&) {
+    return std::nullopt;  // the translation raises it
+  }
+  enum class Ctx : std::uint8_t { ResultList, Positions, TypeSize };
+  std::vector<std::pair<Ctx, int>> open;  // with the parenthesis depth it lives at
+  int depth = 0;
+  BoundForm f;
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const Token& x = t[i];
+    if (x.kind == Token::Word) {
+      const std::string u = Upper(x.text);
+      if (u == "CREATE" || u == "ALTER" || u == "DROP") return std::nullopt;
+      while (!open.empty() && open.back().second == depth && open.back().first != Ctx::TypeSize &&
+             EndsList(u, open.back().first == Ctx::Positions))
+        open.pop_back();
+      if (u == "SELECT") open.emplace_back(Ctx::ResultList, depth);
+      if (u == "BY" && i > 0 &&
+          (IsWord(t[i - 1], "ORDER") || IsWord(t[i - 1], "GROUP") || IsWord(t[i - 1], "PARTITION")))
+        open.emplace_back(Ctx::Positions, depth);
+      continue;
+    }
+    if (IsPunct(x, "(")) {
+      ++depth;
+      if (i > 0 && t[i - 1].kind == Token::Word && IsSizedTypeName(Lower(t[i - 1].text)))
+        open.emplace_back(Ctx::TypeSize, depth);
+      continue;
+    }
+    if (IsPunct(x, ")")) {
+      --depth;
+      while (!open.empty() && open.back().second > depth) open.pop_back();
+      continue;
+    }
+    if (IsPunct(x, ";") && depth == 0) {
+      open.clear();
+      continue;
+    }
+    if ((x.kind != Token::String && x.kind != Token::Number) || !open.empty()) continue;
+    Literal v;
+    if (x.kind == Token::Number) {
+      // Plain integers only: SQLite's own reading of other numbers is kept.
+      if (x.text.size() > 18 || x.text.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      v.number = std::stoll(x.text);
+    } else {
+      v.isText = true;
+      for (std::size_t k = 1; k + 1 < x.text.size(); ++k) {
+        v.text += x.text[k];
+        if (x.text[k] == '\'') ++k;
+      }
+    }
+    const std::size_t begin = x.pos;
+    // A text's token leaves out its N prefix.
+    const std::size_t end =
+        begin + x.text.size() + (x.kind == Token::String && sql[begin] != '\'' ? 1 : 0);
+    f.key.append(sql.substr(copied, begin - copied));
+    f.key += x.kind == Token::String ? '\x01' : '\x02';
+    copied = end;
+    f.tokens.push_back(i);
+    f.values.push_back(std::move(v));
+  }
+  if (f.tokens.empty()) return std::nullopt;
+  f.key.append(sql.substr(copied));
+  return f;
 }
 
 std::vector<std::string> SplitScript(std::string_view script) {

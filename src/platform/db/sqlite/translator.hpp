@@ -90,8 +90,30 @@ ColumnInfo ParseDeclaredColumn(std::string name, std::string_view declaredType);
 // date).
 using TableColumnsFn = std::function<const std::vector<ColumnInfo>*(const std::string& lowerTable)>;
 
+// `placeholders` (from BindableLiterals) names the literal tokens written as the
+// parameters :1, :2, ... instead of as themselves.
 std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& columnType = {},
-                                      const TableColumnsFn& tableColumns = {});
+                                      const TableColumnsFn& tableColumns = {},
+                                      const std::vector<std::size_t>* placeholders = nullptr);
+
+// A batch's literals that can be bound as parameters without changing what the batch
+// does, so that batches differing only in them share one translation and one prepared
+// form. Literals stay as written where SQLite reads them other than as values: in a
+// SELECT's result list (they name its columns), in ORDER BY / GROUP BY (positions), in a
+// type's size, in batches that create, alter or drop objects; and so do numbers other
+// than plain integers.
+struct Literal {
+  bool isText = false;
+  std::string text;  // UTF-8, quotes undone
+  std::int64_t number = 0;
+};
+struct BoundForm {
+  std::string key;                  // the batch with each such literal as a marker
+  std::vector<std::size_t> tokens;  // their indexes among the batch's tokens
+  std::vector<Literal> values;      // their values, for :1, :2, ...
+};
+// Null when no literal can be bound (the batch is then translated as written).
+std::optional<BoundForm> BindableLiterals(std::string_view sql);
 
 // The CHECK constraints that CREATE TABLE writes are named after what they refuse, so that
 // any SQLite client reports a readable cause; this reads such a name back as SQL Server's
