@@ -46,33 +46,40 @@ struct BuildAddressArgs {
 
 // AddressDropDownList; changes nothing.
 struct AddressDropDownListArgs {
-  Text AddressTypes = {};
-  std::int32_t DefaultID = 0;
-  Text SelectID = u"LocType";
-  bool ContainsBoolean = false;
-  Text ContainsLookupType = {};
+  Text AddressTypes = {};      // comma-separated lookup_refs; anything else raises InvalidArgument
+  std::int32_t DefaultID = 0;  // the lookup_ref marked selected
+  Text SelectID = u"LocType";  // id and name of the select
+  bool ContainsBoolean = false;  // true keeps, false drops codes starting ContainsLookupType
+  Text ContainsLookupType = {};  // lookup_code prefix filter; empty: no filter
   Text connectionString = {};
 };
 
 // BuildEmail; changes nothing.
 struct BuildEmailArgs {
   Text sfEmail = {};
-  bool Main = false;
-  bool readOnly = false;
-  std::int32_t sfEmailType = 0;
-  Text sfEmailTypeList = {};
-  bool NoMain = false;
-  bool sfContainsBoolean = false;
-  Text sfContainsLookupType = {};
+  bool Main = false;               // the default address: a tick instead of the checkbox
+  bool readOnly = false;           // padlock and a read-only input
+  std::int32_t sfEmailType = 0;    // selected type; 0 or below: a hidden field only
+  Text sfEmailTypeList = {};       // lookup_refs of the type list; empty: a hidden field only
+  bool NoMain = false;             // no default row, a hidden main of "N"
+  bool sfContainsBoolean = false;  // as AddressDropDownList's ContainsBoolean
+  Text sfContainsLookupType = {};  // as AddressDropDownList's ContainsLookupType
   Text connectionString = {};
 };
 
 // BuildUser; writes back readOnly (normalised) and sSalutation (when computed).
+// detailsbitwise (rows shown), mandatorybitwise (marked *) and readonlybitwise (locked
+// while holding a value) share one bit per row: 2 title, 4 forenames, 8 gender,
+// 16 telephone, 32 fax, 64 date of birth, 128 surname (always shown and mandatory; lock
+// only), 256 e-mail (shown unless sfCustom without the bit), 512 NI number. The
+// iAlternate... masks use 1024 salutation and 2048 honours; both lock on the forenames.
+// The e-mail rows need setting globalEmailUpd (globalPortalEmailUpd when IsPortal) and
+// the telephone rows globalTeleUpd to be 1, unless Override or not IsUpdate.
 struct BuildUserArgs {
   std::int16_t detailsbitwise = 0;
   std::int16_t mandatorybitwise = 0;
-  bool IsUpdate = false;
-  Text readOnly = {};
+  bool IsUpdate = false;  // an existing person: the update settings apply
+  Text readOnly = {};     // "readonly" (any case, trimmed) becomes " ReadOnly", else ""
   Text sfTitle = {};
   Text sfForename = {};
   Text sfSurname = {};
@@ -96,16 +103,23 @@ struct BuildUserArgs {
   Text sfNINumber = {};
   bool sfCustom = false;
   Text connectionString = {};
-  Text sSalutation = {};
+  Text sSalutation = {};  // empty: computed from the name and written back SQL-quoted
   Text sHonours = {};
   std::int16_t iAlternateMandBitwise = 0;
   std::int16_t iAlternateViewBitwise = 0;
   std::int16_t iAlternateROBitwise = 0;
-  std::int16_t iEditableIfEmptybitwise = 0;
+  std::int16_t iEditableIfEmptybitwise = 0;  // 2048: honours stay editable while empty
   bool IsPortal = false;
 };
 
-// BuildCompany; writes back readOnly (normalised).
+// BuildCompany; writes back readOnly (normalised, then " ReadOnly" when the e-mail
+// locks). detailsbitwise bits: 2 type, 8 fax without extension, 16 telephone, 32 fax,
+// 64 parent (with showParent 1), 256 e-mail, 512 telephone without extension,
+// 2048 status, 4096 head count. readonlybitwise and mandatorybitwise bits: 128 name
+// (always shown and mandatory), 256 e-mail, 16 telephone, 32 fax, 2 type, 4 status,
+// 1024 head count editable (the reverse of a lock), 64 head count mandatory. A field
+// locks by its bit unless it is mandatory and empty; type and status also lock without
+// a list. The e-mail and telephone settings apply as in BuildUser (no portal switch).
 struct BuildCompanyArgs {
   std::int16_t detailsbitwise = 0;
   std::int16_t mandatorybitwise = 0;
@@ -128,8 +142,8 @@ struct BuildCompanyArgs {
   std::int32_t sfFaxType = 0;
   Text sfFaxTypeList = {};
   bool sfCustom = false;
-  Text sfParentName = {};
-  std::int32_t ParentRef = 0;
+  Text sfParentName = {};      // shown read-only
+  std::int32_t ParentRef = 0;  // always written as the hidden parentref
   Text sfOrgType = {};
   Text sfOrgTypeList = {};
   std::int32_t sfOrgTypeRef = 0;
@@ -137,11 +151,15 @@ struct BuildCompanyArgs {
   Text sfOrgStsList = {};
   std::int32_t sfOrgStsRef = 0;
   Text connectionString = {};
-  std::int32_t showParent = 0;
+  std::int32_t showParent = 0;  // 1 shows the parent row (with detailsbitwise 64)
   std::int32_t iHeadCount = 0;
 };
 
-// BuildGrabDetails; changes nothing.
+// BuildGrabDetails; changes nothing. A row is asked when its detailsbitwise bit is set,
+// unless its emptybitwise bit is also set and the value is known (not empty, not
+// "FALSE" in any case; the fax number exactly "FALSE"). Bits: 2 title, 4 forenames,
+// 8 gender, 16 telephone, 32 fax, 64 date of birth, 128 e-mail, 256 surname, 2048 NI
+// number; detailsbitwise1/emptybitwise1: 2 salutation, 4 honours. Every row is marked *.
 struct BuildGrabDetailsArgs {
   std::int16_t detailsbitwise = 0;
   std::int16_t emptybitwise = 0;
@@ -172,15 +190,16 @@ struct BuildGrabDetailsArgs {
 };
 
 // BuildTelephone; changes nothing.
+// Raises SubscriptOutOfRange when a stored TelephoneRef has no telephone row.
 struct BuildTelephoneArgs {
-  std::int32_t TelephoneRef = 0;
-  bool IsNew = false;
-  std::int32_t AddType = 0;
-  Text IsMain = {};
-  Text sfEmailTypeList = {};
+  std::int32_t TelephoneRef = 0;  // the stored number read (unless IsNew)
+  bool IsNew = false;             // an empty number of type AddType
+  std::int32_t AddType = 0;       // type lookup_ref; a code starting "FAX" gives the fax captions
+  Text IsMain = {};               // IsNew only: "Y" (any case) shows the default tick
+  Text sfEmailTypeList = {};      // lookup_refs of the type list
   Text connectionString = {};
-  Text HTMLNameDifferentiator = {};
-  bool mainTurnOffTickBoxOption = false;
+  Text HTMLNameDifferentiator = {};       // appended (HTML-encoded) to input ids and names
+  bool mainTurnOffTickBoxOption = false;  // hidden main "Y" and TelType instead of the rows
 };
 
 // ---- argument structs of the long members (records) ----
