@@ -206,8 +206,10 @@ struct BuildTelephoneArgs {
 // Declared in the members' argument order; defaults are those of omitted arguments.
 // The members write back into the fields their documentation names.
 
+// Empty texts and numbers below 1 are written as null. Also adds the person's member
+// row; the known-as, salutation and label names come from the site's name templates.
 struct AddIndividualArgs {
-  Text Title{};
+  Text Title{};      // also gives Gender when that is empty (MR, SIR, ... M; MRS, MISS, ... F)
   Text Forenames{};  // written back: its first word only
   Text Surname{};
   Text Gender{};  // written back when derived from the title
@@ -221,17 +223,18 @@ struct AddIndividualArgs {
   std::int32_t IndividualType = 0;
   Text NINumber{};
   Text ConectionString{};
-  Text Salutation{};
+  Text Salutation{};  // empty: from the salutation template
 };
 
+// Also adds the organisation's member row, its account name the label name.
 struct AddOrganisationArgs {
   Text CompanyName{};
-  Text TradingName{};
-  Text labelname{};
+  Text TradingName{};  // empty: CompanyName
+  Text labelname{};    // empty: CompanyName
   std::int32_t OrganisationType = 0;
   std::int32_t OrganisationStatus = 0;
   Text Comments{};
-  Text Overseas{};
+  Text Overseas{};  // flags: exactly "Y" writes 'Y', anything else null
   Text HeadOffice{};
   Text ExcludeDirectM{};
   Text connectionString{};
@@ -244,18 +247,24 @@ struct AddContactArgs {
   Text JobTitle{};
   std::int32_t ContactStatus = 0;
   std::int32_t ContactType = 0;
-  Text ValidFrom{};
+  Text ValidFrom{};  // a date; "getdate()" (any case) is now; empty is null
   Text ValidTo{};
-  Text MainContact{};       // written back: "Y" for an organisation's first main contact
+  // "Y" (any case) clears the other main marks; written back: "Y" for an
+  // organisation's first main contact.
+  Text MainContact{};
   Text MainOrganisation{};  // written back: "Y" for a person's first main organisation
-  Text ExcludeDirectM{};
+  Text ExcludeDirectM{};    // exactly "Y" writes 'Y', else 'N'
   std::int16_t Rank = 0;
   Text connectionString{};
 };
 
 // Insert members: Display, Country and Main (the SQL literal written) are written
 // back, EditLink becomes 1 when not 0, IsInvoiceAddress true when the member
-// account had no invoice address.
+// account had no invoice address. Display empty: built as DisplayAddressName does;
+// CountryRef above 0 sets Country to the lookup's name; Main "Y" (or the owner's first
+// address) makes it the main address; EditLink 1 lets this owner edit a shared
+// address; IsInvoiceAddress makes it the account's invoice and receipt address.
+// Empty texts and numbers below 1 are written as null; the postcode in capitals.
 struct InsertIndividualAddressArgs {
   std::int32_t individualRef = 0;
   Text Display{};
@@ -321,7 +330,8 @@ struct InsertOrganisationAddressArgs {
   Text connectionString{};
 };
 
-// Link members: Main and IsInvoiceAddress are written back as by the inserts.
+// Link members: Main and IsInvoiceAddress are written back as by the inserts; a failed
+// insert returns 0 and puts back the main marks it cleared.
 struct CreateIndividualLinkAddressArgs {
   std::int32_t individualRef = 0;
   std::int32_t LocationRef = 0;
@@ -354,7 +364,11 @@ struct CreateOrganisationLinkAddressArgs {
   Text connectionString{};
 };
 
-// Update members: Display, Country and Main are written back.
+// Update members: Display, Country and Main are written back. LocationRef is the
+// address, the link reference (IndLocRef, OrgLocRef, ContLocRef) its owner's link;
+// UpdateContactAddress finds the address from the link. Main "Y" with a known owner
+// clears its other main marks; ValidFrom/ValidTo empty leave the dates, "getdate()" is
+// now; AddressType 0 leaves the type; IsInvoiceAddress makes it the invoice address.
 struct UpdateIndividualAddressArgs {
   std::int32_t LocationRef = 0;
   std::int32_t IndLocRef = 0;
@@ -425,9 +439,18 @@ struct UpdateContactAddressArgs {
   Text connectionString{};
 };
 
-// sfEntLocRef is written back (the new link after a new address), and so are what
-// the insert and update members write back (sfDisplayName, sfCountry, sfMain,
-// sfInvoiceAddress).
+// sfEntLocRef is written back (the new link after a new address; its entry value after
+// a failure), and so are what the insert and update members write back (sfDisplayName,
+// sfCountry, sfMain, sfInvoiceAddress). sfDisplayName is cleared unless setting
+// globalDisplayAsReadOnly is 1. sfEntityType: "Individual", "Organisation" or "Contact"
+// (any case; else nothing is written). sfEntLocRef 0 inserts a new address; otherwise
+// a changed address is updated (action 1) or replaced by a new one (action 2): the
+// action is OverrideAction when above 0, else setting globalLocationUpdate_<sfType>,
+// 2 when the link may not edit the address, and otherwise 1 when fewer fields changed
+// than setting globalNewUpdate. sfValidator: "|"-separated "FIELD,Caption" entries,
+// FIELD one of DISPLAYNAME, DIFFERENTIATOR, ADD1, ADD2, ADD3, TOWN, COUNTY, POSTCODE,
+// COUNTRY, CREF, COMM; sfCheckOnly validates only. sfLinkTo...Ref above 0 link a
+// replacing address to those owners too.
 struct AmmendLocationArgs {
   Text sfEntityType{};
   std::int32_t sfSysRef = 0;
@@ -455,8 +478,11 @@ struct AmmendLocationArgs {
   Text connectionString{};
 };
 
+// Texts are trimmed, empty ones and references below 1 written as Null. Main "Y" (any
+// case) clears the owner's other main numbers of the kind (fax or telephone, by the
+// type's code); other non-empty values write 'N'. ValidFrom/ValidTo: "getdate()" is now.
 struct InsertTelephoneNumberArgs {
-  std::int32_t TeleType = 0;
+  std::int32_t TeleType = 0;  // lookup_ref of the type; codes starting FAX are faxes
   std::int32_t individualRef = 0;
   std::int32_t organisationRef = 0;
   Text STD{};
@@ -470,7 +496,9 @@ struct InsertTelephoneNumberArgs {
   std::int32_t contactRef = 0;
 };
 
-// -1 (references, type) and "Blank" (texts) leave a column as it is.
+// -1 (references, type) and "Blank" (texts) leave a column as it is; other references
+// below 1 and empty texts write Null, except empty Main and dates, which also leave the
+// column. Main as in InsertTelephoneNumberArgs.
 struct UpdateTelephoneNumberArgs {
   std::int32_t TelephoneRef = 0;
   std::int32_t TeleType = 0;
