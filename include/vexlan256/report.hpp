@@ -20,24 +20,28 @@ struct ReportFields;
 
 // Arguments of the long members. An empty connection string leaves the thread's
 // remembered one in use; a given one replaces it for later calls too.
+// An unknown report (no row) raises from its first read, the report left reset.
 struct LoadReportArgs {
-  std::int16_t theReportRef = 0;
-  Text theUserContext{};  // omitted or empty: "Unknown"
+  std::int16_t theReportRef = 0;  // Report_REF
+  Text theUserContext{};          // omitted or empty: "Unknown"
   Text theConnectionString{};
 };
+// Raises 94 (no page instance numbers), 13 (not a number) or 6 (past 32767) from the
+// next number before anything is inserted.
 struct CreateNewPageInstanceArgs {
   std::int16_t theReportRef = 0;
-  Text thePageName{};
-  Text theUserContext{};
+  Text thePageName{};     // the new page instance's name
+  Text theUserContext{};  // context of the report and of the new page instance
   Text theConnectionString{};
 };
 struct SetupReportToRenderArgs {
   std::int16_t theReportRef = 0;
-  std::int16_t theReportPageRef = 0;
+  std::int16_t theReportPageRef = 0;  // ReportPageInstanceRef made current (not checked)
   Text strConnectionString{};
 };
+// Raises 5 when the page instance is not loaded.
 struct ReportRenderURLArgs {
-  Text theGlobalHashKey{};
+  Text theGlobalHashKey{};                 // appended to each value before its MD5 checksum
   std::int16_t ReportPageInstanceRef = 0;  // omitted or 0: the current page instance
 };
 
@@ -74,14 +78,17 @@ class Report : public Dispatchable {
   // it current and saves the report.
   void CreateNewPageInstance(CreateNewPageInstanceArgs& a);
   void CreateNewPageInstance(CreateNewPageInstanceArgs&& a) { CreateNewPageInstance(a); }
-  // Stores the report row and every page instance.
+  // Stores the report row (name, status, user context) and every page instance.
   void SaveReport();
   // Loads the report (user context "Unknown") and makes `theReportPageRef` current.
   void SetupReportToRender(SetupReportToRenderArgs& a);
   void SetupReportToRender(SetupReportToRenderArgs&& a) { SetupReportToRender(a); }
 
   // The render page's relative URL carrying every parameter value of a page instance,
-  // each with a checksum bound to the hash key.
+  // each with a checksum bound to the hash key: <pass name>=<value>&PCheckSum<n>=<md5>,
+  // dates also split into D, M and Y parts, ending &ParamCount=<n>. A stored value that
+  // names a temporary parameter is replaced by its value, else a user-defined parameter
+  // of the definition's name gives the value; a stored "[/NULL]" sends no value.
   Text ReportRenderURL(ReportRenderURLArgs& a);
   Text ReportRenderURL(ReportRenderURLArgs&& a) { return ReportRenderURL(a); }
 

@@ -6,6 +6,7 @@
 
 namespace vexlan256 {
 
+// A parameter's value type; the two date types add D/M/Y parts to the render URL.
 enum ReportParameterDataType : std::int32_t {
   rpdtNumber = 1,
   rpdtDateTime = 2,
@@ -17,6 +18,7 @@ enum ReportParameterDataType : std::int32_t {
   rpdtSQL = 8,
 };
 
+// A page instance's status; a new one gets the insert procedure's own.
 enum ReportPageInstanceStatus : std::int32_t {
   rpisActive = 1,
   rpisPaused = 2,
@@ -24,6 +26,7 @@ enum ReportPageInstanceStatus : std::int32_t {
   rpisNotConfigured = 4,
 };
 
+// A report's status; rsRepStatusUnknown marks a reset, not-yet-loaded report.
 enum ReportStatusEnum : std::int32_t {
   rsRepStatusActive = 1,
   rsRepStatusPaused = 2,

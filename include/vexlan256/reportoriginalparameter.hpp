@@ -12,7 +12,7 @@ class ReportOriginalParameter : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
-  std::int16_t ReportParameterDefinitionRef = 0;
+  std::int16_t ReportParameterDefinitionRef = 0;  // its key in the report's list
   std::int16_t ReportRef = 0;
   Text ParameterPassName;  // the name under which the value is passed in the render URL
   Text ParameterName;

@@ -37,7 +37,9 @@ class ReportPageInstance : public Dispatchable {
   void ReportPageUserContext(const Text& value);
 
   // Adds a value under a key; an existing key (in any case) is replaced and moves to
-  // the end of the list.
+  // the end of the list. Temporary values are looked up by the stored parameter values
+  // when the render URL is built, user-defined ones by the definitions' names; neither
+  // list is stored.
   void AddTempParameter(Text& theKey, Text& theValue);
   void AddUserDefinedParameter(Text& theKey, Text& theValue);
   // The entry at a position or under a key; raises 5 for an absent key, 9 for a
@@ -51,9 +53,11 @@ class ReportPageInstance : public Dispatchable {
   bool CheckInstanceTempParameterExists(Variant& vntIndexKey) const;
   bool CheckInstanceUserDefinedParameterExists(Variant& vntIndexKey) const;
 
-  // Loads the stored page instance and its parameter set.
+  // Loads the stored page instance and its parameter set; theUserContext becomes the
+  // page instance's and its parameters' user context.
   void LoadPageInstance(std::int16_t& thePageInstanceRef, Text& theUserContext);
-  // Inserts the page instance (number 0) or updates it, then saves its parameters.
+  // Inserts the page instance (number 0; the new number is kept) or updates its name,
+  // running number, status and user context, then saves its parameters.
   void SavePageInstance();
 
  private:

@@ -10,7 +10,7 @@ class ReportPageInstanceTpParam : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
-  Text ParameterKey;
+  Text ParameterKey;  // its key in the page instance's list (matched in any case)
   Text ParameterValue;
 };
 

@@ -17,14 +17,16 @@ struct ParameterSetFields;
 }
 
 // Arguments of AddParameter and privAddParameter.
+// The definition's own fields are read from the database; an unknown definition
+// raises and adds nothing.
 struct AddParameterArgs {
-  std::int16_t theParameterDefRef = 0;
+  std::int16_t theParameterDefRef = 0;  // the definition; also the parameter's key
   bool theParameterUserDefined = false;
   Text theParameterName{};
   Variant theParameterValue{};
   Text theParameterPrompt{};
   ReportParameterDataType theParameterDataType{};
-  std::int16_t theParameterRef = 0;  // omitted: 0
+  std::int16_t theParameterRef = 0;  // the stored row; omitted or 0: inserted when saved
   bool theParameterPublic = false;   // omitted: false
 };
 
@@ -38,7 +40,8 @@ class ReportParameterSet : public Dispatchable {
   std::int16_t ParameterCount() const;
 
   // Clears the set and fills it from the report's definitions, then from the page
-  // instance's saved parameters (which replace the defaults).
+  // instance's saved parameters (which replace the defaults). The page instance number
+  // and user context are kept for saving; a NULL column raises at that column.
   void LoadReportParameters(std::int16_t& theReportPageInstanceRef, std::int16_t& theReportRef,
                             Text& theUserContext);
   // Adds (or replaces, moving it to the end) the parameter of one definition, over a
@@ -52,7 +55,9 @@ class ReportParameterSet : public Dispatchable {
   // The parameter at a position or under a definition number as decimal text; raises
   // 5 for an absent key, 9 for a position out of range. The default member.
   std::shared_ptr<ReportParameter> Item(Variant& vIndex) const;
-  // Stores every parameter and links it to the page instance.
+  // Stores every parameter (update when ParameterRef is not 0, else insert; the
+  // parameter keeps ParameterRef 0) and links it to the page instance. Texts are sent
+  // with apostrophes doubled.
   void SaveReportParameters();
 
  private:
