@@ -14,19 +14,25 @@ namespace vexlan256 {
 // Arguments of the long members. An empty connection string leaves the thread's
 // remembered one in use; a given one replaces it for later calls too.
 struct GetMergeFieldsArgs {
-  std::int32_t group = 0;
+  std::int32_t group = 0;  // web_mailmerge_group_ref whose permitted fields are loaded
+  // true empties the field list and sets clearMergeObj first; loading into a list that
+  // already holds a marker fails (457, trapped).
   bool clear = false;  // omitted: false
   Text connectionString{};
 };
 struct BuildEmailTextArgs {
-  Text emailBody{};  // rewritten in place as markers are replaced
-  std::int32_t emailRef = 0;
-  std::int32_t group = 0;
+  Text emailBody{};           // rewritten in place as markers are replaced
+  std::int32_t emailRef = 0;  // the recipient's e-mail row; its member fills [/MEM]
+  std::int32_t group = 0;     // whose statements are loaded (while clearSqlMergeObj)
+  // true: a statement that finds nothing makes the result empty; either way its marker
+  // is replaced by an empty text.
   bool ReturnIfMergeValuesFalse = true;  // omitted: true
   Text connectionString{};
 };
 struct GetEmailAddressesArgs {
-  Text emailRefs{};  // e-mail numbers separated by commas
+  // E-mail numbers separated by commas; shorter than two characters: no query and
+  // "No email refs entered" in LastError; an item that is not digits: 13 (trapped).
+  Text emailRefs{};
   Text connectionString{};
 };
 
@@ -50,7 +56,8 @@ class MailMerge : public Dispatchable {
   bool clearMergeObj = true;
 
   // ---- Merge field catalogue ----
-  // Add a marker with its description (or statement); raise on a marker already there.
+  // Add a marker with its description (or statement); raise 457 on a marker already
+  // there.
   void addMergeField(Variant& Description, Variant& MergeField);
   void addSqlField(Variant& sql, Variant& MergeField);
   // One HTML option per offered field, captions from the "MailMerge" labels.
@@ -66,10 +73,11 @@ class MailMerge : public Dispatchable {
   // missing and ReturnIfMergeValuesFalse is true. Trapped (number form).
   Text BuildEmailText(BuildEmailTextArgs& a);
   Text BuildEmailText(BuildEmailTextArgs&& a) { return BuildEmailText(a); }
-  // HTML options naming the recipients of the listed e-mail rows. Trapped.
+  // HTML options naming the recipients of the listed e-mail rows ("company forenames
+  // surname (address)", encoded), by surname or company name. Trapped (number form).
   Text GetEmailAddresses(GetEmailAddressesArgs& a);
   Text GetEmailAddresses(GetEmailAddressesArgs&& a) { return GetEmailAddresses(a); }
-  // The stored address when it is a valid one, else empty. Trapped.
+  // The stored address when it is a valid one, else empty. Trapped (number form).
   Text GetEmailAddress(std::int32_t& emailRef);
   // The e-mail row's individual number, 0 if none.
   std::int32_t GetIndividualRef(std::int32_t& emailRef);

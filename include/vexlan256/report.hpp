@@ -20,7 +20,7 @@ struct ReportFields;
 
 // Arguments of the long members. An empty connection string leaves the thread's
 // remembered one in use; a given one replaces it for later calls too.
-// An unknown report (no row) raises from its first read, the report left reset.
+// An unknown report (no row) raises at the first column read.
 struct LoadReportArgs {
   std::int16_t theReportRef = 0;  // Report_REF
   Text theUserContext{};          // omitted or empty: "Unknown"
