@@ -13,9 +13,11 @@ namespace vexlan256 {
 
 // Arguments of the long members. A non-empty connection string replaces
 // DNSConnectionString before use.
+// protectDoc: 0 tracked changes, 1 comments, 2 forms, 3 read only; another value
+// raises 5.
 struct GenerateCPDDocumentArgs {
-  Text templateName{};
-  Text saveName{};
+  Text templateName{};  // path of the .docx template opened
+  Text saveName{};      // path the filled document is saved as
   Text connectionString{};
   std::optional<std::uint8_t> protectDoc{};  // omitted: the document is not protected
 };
@@ -25,7 +27,7 @@ struct ClearOptionsArgs {
 };
 struct ReturnAddressArgs {
   std::int32_t LocationRef = 0;
-  Text AddressDeliminator{};
+  Text AddressDeliminator{};  // ends each line after the first; none after the last
   Text connectionString{};
 };
 
@@ -35,26 +37,31 @@ class WordDoc : public Dispatchable {
 
   Text DNSConnectionString;          // connection string of every database access of the object
   std::int32_t IndProgrammeRef = 0;  // the statement is written only when greater than 0
-  std::int16_t WordTableFormat = 0;  // table format of the course tables
+  std::int16_t WordTableFormat = 0;  // table format of the course tables; below 0 set to 0
   Text ErrNo;    // number of the last failure caught by GenerateCPDDocument, as text
   Text ErrDesc;  // its description
 
-  // Registers a statement whose first row fills the bookmarks named by its columns;
-  // raises 9 when eleven are registered.
+  // Registers a statement whose first row fills the bookmarks named by its columns
+  // (trimmed values; a column whose name holds "Address" is a location_ref filled with
+  // its postal address, CRLF-separated); raises 9 when eleven are registered.
   void AddSqlBookMark(Text& sqlStatement);
-  // Opens the template, fills its bookmarks, writes the statement, saves and closes.
-  // True when every step succeeded; failures set ErrNo and ErrDesc.
+  // Opens the template, fills its bookmarks, writes the statement (at bookmark
+  // CPDStatement; false without it), saves and closes. True when every step succeeded;
+  // a raised failure sets ErrNo and ErrDesc and ends the document unsaved.
   bool GenerateCPDDocument(GenerateCPDDocumentArgs& a);
   bool GenerateCPDDocument(GenerateCPDDocumentArgs&& a) { return GenerateCPDDocument(a); }
   // Starts a document engine and opens a new document on the template.
   bool SetOptions(Text& templateName);
-  // Protects (when asked), saves and closes the document; false when saving failed.
+  // Protects (when asked), saves and closes the document; false when saving failed (the
+  // failure goes to the system log). Raises 91 without an open document.
   bool ClearOptions(ClearOptionsArgs& a);
   bool ClearOptions(ClearOptionsArgs&& a) { return ClearOptions(a); }
-  // Sets a bookmark's text; false when the document has no such bookmark.
+  // Sets a bookmark's text; false when the document has no such bookmark. Raises 91
+  // without an open document.
   bool AddBookmarkField(Text& bookName, Text& bookValue);
-  // The postal address of a location, lines joined by AddressDeliminator; empty text
-  // when there is no such location.
+  // The postal address of a location (building number and name before address line 1,
+  // empty and null parts left out), lines joined by AddressDeliminator; empty text when
+  // there is no such location. A non-empty connectionString replaces DNSConnectionString.
   Variant ReturnAddress(ReturnAddressArgs& a);
   Variant ReturnAddress(ReturnAddressArgs&& a) { return ReturnAddress(a); }
 
