@@ -27,7 +27,7 @@ struct ClearOptionsArgs {
 };
 struct ReturnAddressArgs {
   std::int32_t LocationRef = 0;
-  Text AddressDeliminator{};  // ends each line after the first; none after the last
+  Text AddressDeliminator{};  // follows each line but the last
   Text connectionString{};
 };
 
@@ -53,7 +53,8 @@ class WordDoc : public Dispatchable {
   // Starts a document engine and opens a new document on the template.
   bool SetOptions(Text& templateName);
   // Protects (when asked), saves and closes the document; false when saving failed (the
-  // failure goes to the system log). Raises 91 without an open document.
+  // failure goes to the system log). Without an open document: raises 91 when
+  // protection is asked, else false.
   bool ClearOptions(ClearOptionsArgs& a);
   bool ClearOptions(ClearOptionsArgs&& a) { return ClearOptions(a); }
   // Sets a bookmark's text; false when the document has no such bookmark. Raises 91
