@@ -46,9 +46,9 @@ struct BuildAddressArgs {
 
 // AddressDropDownList; changes nothing.
 struct AddressDropDownListArgs {
-  Text AddressTypes = {};      // comma-separated lookup_refs; anything else raises InvalidArgument
-  std::int32_t DefaultID = 0;  // the lookup_ref marked selected
-  Text SelectID = u"LocType";  // id and name of the select
+  Text AddressTypes = {};        // comma-separated lookup_refs; anything else: InvalidArgument
+  std::int32_t DefaultID = 0;    // the lookup_ref marked selected
+  Text SelectID = u"LocType";    // id and name of the select
   bool ContainsBoolean = false;  // true keeps, false drops codes starting ContainsLookupType
   Text ContainsLookupType = {};  // lookup_code prefix filter; empty: no filter
   Text connectionString = {};
@@ -194,9 +194,11 @@ struct BuildGrabDetailsArgs {
 struct BuildTelephoneArgs {
   std::int32_t TelephoneRef = 0;  // the stored number read (unless IsNew)
   bool IsNew = false;             // an empty number of type AddType
-  std::int32_t AddType = 0;       // type lookup_ref; a code starting "FAX" gives the fax captions
-  Text IsMain = {};               // IsNew only: "Y" (any case) shows the default tick
-  Text sfEmailTypeList = {};      // lookup_refs of the type list
+  // The type selected in the list; with IsNew also the number's type, a code starting
+  // FAX giving the fax captions.
+  std::int32_t AddType = 0;
+  Text IsMain = {};           // IsNew only: "Y" (any case) shows the default tick
+  Text sfEmailTypeList = {};  // lookup_refs of the type list
   Text connectionString = {};
   Text HTMLNameDifferentiator = {};       // appended (HTML-encoded) to input ids and names
   bool mainTurnOffTickBoxOption = false;  // hidden main "Y" and TelType instead of the rows
@@ -264,7 +266,8 @@ struct AddContactArgs {
 // CountryRef above 0 sets Country to the lookup's name; Main "Y" (or the owner's first
 // address) makes it the main address; EditLink 1 lets this owner edit a shared
 // address; IsInvoiceAddress makes it the account's invoice and receipt address.
-// Empty texts and numbers below 1 are written as null; the postcode in capitals.
+// Empty (trimmed) address texts and CountryRef/Region numbers below 1 are written as
+// null; the postcode in capitals.
 struct InsertIndividualAddressArgs {
   std::int32_t individualRef = 0;
   Text Display{};
@@ -445,11 +448,11 @@ struct UpdateContactAddressArgs {
 // globalDisplayAsReadOnly is 1. sfEntityType: "Individual", "Organisation" or "Contact"
 // (any case; else nothing is written). sfEntLocRef 0 inserts a new address; otherwise
 // a changed address is updated (action 1) or replaced by a new one (action 2): the
-// action is OverrideAction when above 0, else setting globalLocationUpdate_<sfType>,
-// 2 when the link may not edit the address, and otherwise 1 when fewer fields changed
-// than setting globalNewUpdate. sfValidator: "|"-separated "FIELD,Caption" entries,
-// FIELD one of DISPLAYNAME, DIFFERENTIATOR, ADD1, ADD2, ADD3, TOWN, COUNTY, POSTCODE,
-// COUNTRY, CREF, COMM; sfCheckOnly validates only. sfLinkTo...Ref above 0 link a
+// action is OverrideAction when above 0, else 2 when the link may not edit the address,
+// else setting globalLocationUpdate_<sfType>; an action other than 1 or 2 becomes 1
+// when fewer fields changed than setting globalNewUpdate, else 2. sfValidator: "|"-separated
+// "FIELD,Caption" entries, FIELD one of DISPLAYNAME, DIFFERENTIATOR, ADD1, ADD2, ADD3, TOWN,
+// COUNTY, POSTCODE, COUNTRY, CREF, COMM; sfCheckOnly validates only. sfLinkTo...Ref above 0 link a
 // replacing address to those owners too.
 struct AmmendLocationArgs {
   Text sfEntityType{};
