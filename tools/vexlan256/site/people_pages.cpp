@@ -51,6 +51,42 @@ Text Lookup(const Text& connection, const char16_t* code) {
 
 std::int32_t ToNumber(const Text& t) { return ParseNumber(ToUtf8(t)).value_or(0); }
 
+// ---- telephone numbers, as the pages write them ----
+
+// A new default number of a person (individualRef) or an organisation
+// (organisationRef), valid from now; a type of 0 or less is the ordinary telephone.
+void InsertMainNumber(address& a, const Text& connection, std::int32_t type,
+                      std::int32_t individualRef, std::int32_t organisationRef, const Text& std,
+                      const Text& number, const Text& ext) {
+  InsertTelephoneNumberArgs t{.TeleType = type > 0 ? type : ToNumber(Lookup(connection, u"TEL")),
+                              .individualRef = individualRef,
+                              .organisationRef = organisationRef,
+                              .STD = std,
+                              .Number = number,
+                              .Extension = ext,
+                              .Main = u"Y",
+                              .ValidFrom = u"getdate()"};
+  a.InsertTelephoneNumber(t);
+}
+
+// A stored number's digits changed in place; an empty number ends it. A type of 0 or
+// less keeps the stored type; the owner, default mark and comments stay as they are.
+void ChangeNumber(address& a, std::int32_t telRef, std::int32_t type, const Text& std,
+                  const Text& number, const Text& ext) {
+  UpdateTelephoneNumberArgs u{.TelephoneRef = telRef,
+                              .TeleType = type > 0 ? type : -1,
+                              .individualRef = -1,
+                              .organisationRef = -1,
+                              .STD = std,
+                              .Number = number,
+                              .Extension = ext,
+                              .Main = u"Blank",
+                              .ValidFrom = u"",
+                              .ValidTo = number.empty() ? u"getdate()" : u"",
+                              .Comments = u"Blank"};
+  a.UpdateTelephoneNumber(u);
+}
+
 // ---- dates: the person form shows dd-Mon-yyyy ----
 
 const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
@@ -377,18 +413,7 @@ bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
     const Text std = oneInput ? Text() : Posted(req, ("TelephoneStd" + d).c_str());
     if ((oneInput ? number == shown : std == t.std && number == t.number) && ext == t.extension)
       continue;
-    UpdateTelephoneNumberArgs u{.TelephoneRef = t.ref,
-                                .TeleType = -1,
-                                .individualRef = -1,
-                                .organisationRef = -1,
-                                .STD = std,
-                                .Number = number,
-                                .Extension = ext,
-                                .Main = u"Blank",
-                                .ValidFrom = u"",
-                                .ValidTo = number.empty() ? u"getdate()" : u"",
-                                .Comments = u"Blank"};
-    a.UpdateTelephoneNumber(u);
+    ChangeNumber(a, t.ref, 0, std, number, ext);
     changed = true;
   }
   return changed;
@@ -779,16 +804,8 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       if (iso.empty()) iso = IsoDate(ToUtf8(before.dob)).value_or("");
       SavePerson(connection, req, *a, *p, before, v, iso);
       if (!number.empty()) {
-        InsertTelephoneNumberArgs t{.TeleType = PostedNumber(req, "TelephoneType").value_or(0) > 0
-                                                    ? *PostedNumber(req, "TelephoneType")
-                                                    : ToNumber(Lookup(connection, u"TEL")),
-                                    .individualRef = p->ref,
-                                    .STD = std,
-                                    .Number = number,
-                                    .Extension = ext,
-                                    .Main = u"Y",
-                                    .ValidFrom = u"getdate()"};
-        a->InsertTelephoneNumber(t);
+        InsertMainNumber(*a, connection, PostedNumber(req, "TelephoneType").value_or(0), p->ref, 0,
+                         std, number, ext);
       }
       res.set_redirect("/quick?person=" + std::to_string(p->ref) + "&saved=1", 303);
     });
@@ -862,14 +879,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                     Number(ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
                     u", 'Y', getdate())");
       if (!number.empty()) {
-        InsertTelephoneNumberArgs t{.TeleType = ToNumber(Lookup(connection, u"TEL")),
-                                    .individualRef = ref,
-                                    .STD = std,
-                                    .Number = number,
-                                    .Extension = ext,
-                                    .Main = u"Y",
-                                    .ValidFrom = u"getdate()"};
-        a->InsertTelephoneNumber(t);
+        InsertMainNumber(*a, connection, 0, ref, 0, std, number, ext);
       }
       res.set_redirect("/person?person=" + std::to_string(ref) + "&created=1", 303);
     });
@@ -965,28 +975,9 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       if (!req.has_param("Telephone")) {
       } else if (o->telRef > 0 &&
                  (numberChanged || ext != o->telExt || (telType > 0 && telType != o->telType))) {
-        UpdateTelephoneNumberArgs u{.TelephoneRef = o->telRef,
-                                    .TeleType = telType > 0 ? telType : -1,
-                                    .individualRef = -1,
-                                    .organisationRef = -1,
-                                    .STD = std,
-                                    .Number = number,
-                                    .Extension = ext,
-                                    .Main = u"Blank",
-                                    .ValidFrom = u"",
-                                    .ValidTo = number.empty() ? u"getdate()" : u"",
-                                    .Comments = u"Blank"};
-        a->UpdateTelephoneNumber(u);
+        ChangeNumber(*a, o->telRef, telType, std, number, ext);
       } else if (o->telRef == 0 && !number.empty()) {
-        InsertTelephoneNumberArgs t{
-            .TeleType = telType > 0 ? telType : ToNumber(Lookup(connection, u"TEL")),
-            .organisationRef = o->ref,
-            .STD = std,
-            .Number = number,
-            .Extension = ext,
-            .Main = u"Y",
-            .ValidFrom = u"getdate()"};
-        a->InsertTelephoneNumber(t);
+        InsertMainNumber(*a, connection, telType, 0, o->ref, std, number, ext);
       }
       res.set_redirect("/organisation?org=" + std::to_string(o->ref) + "&saved=1", 303);
     });

@@ -1,0 +1,24 @@
+# Sourced by the site's e2e scripts: a fresh sample database in a temporary folder and
+# `vexlan256 serve` on a free port of 127.0.0.1, stopped and removed on exit.
+# Needs $cmd (the command); sets $work, $db, $port and $server.
+work="$(mktemp -d)"
+server=""
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+db="$work/site.db"
+"$cmd" init-db "$db" --sample >/dev/null
+port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+"$cmd" serve --db "$db" --port "$port" >"$work/serve.log" 2>&1 &
+server=$!
+for _ in $(seq 100); do
+  grep -q "sample site on" "$work/serve.log" && break
+  kill -0 "$server" 2>/dev/null || { cat "$work/serve.log"; exit 1; }
+  sleep 0.1
+done
