@@ -128,12 +128,13 @@ py::object TextToStr(const Text& t) {
     if (!s) throw py::error_already_set();
     const int kind = PyUnicode_KIND(s);
     void* data = PyUnicode_DATA(s);
-    for (Py_ssize_t i = 0; i < n; ++i) PyUnicode_WRITE(kind, data, i, t[static_cast<std::size_t>(i)]);
+    for (Py_ssize_t i = 0; i < n; ++i)
+      PyUnicode_WRITE(kind, data, i, t[static_cast<std::size_t>(i)]);
     return py::reinterpret_steal<py::object>(s);
   }
   int order = -1;  // little-endian, the code units as they lie in memory on this platform
-  PyObject* s = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(t.data()), n * 2, "replace",
-                                      &order);
+  PyObject* s =
+      PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(t.data()), n * 2, "replace", &order);
   if (!s) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(s);
 }
@@ -250,18 +251,17 @@ Variant ToVariant(PyObject* o, const std::string& what) {
   if (py::isinstance<EmptyType>(h)) return Variant();
   if (py::isinstance<MissingType>(h)) return Variant::Missing();
   if (PyDateTime_Check(o)) {
-    return Variant::Date(DateToSerial(
-        PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o), PyDateTime_GET_DAY(o),
-        PyDateTime_DATE_GET_HOUR(o), PyDateTime_DATE_GET_MINUTE(o), PyDateTime_DATE_GET_SECOND(o),
-        PyDateTime_DATE_GET_MICROSECOND(o)));
+    return Variant::Date(DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o),
+                                      PyDateTime_GET_DAY(o), PyDateTime_DATE_GET_HOUR(o),
+                                      PyDateTime_DATE_GET_MINUTE(o), PyDateTime_DATE_GET_SECOND(o),
+                                      PyDateTime_DATE_GET_MICROSECOND(o)));
   }
   if (PyDate_Check(o))
-    return Variant::Date(
-        DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o), PyDateTime_GET_DAY(o), 0, 0, 0, 0));
+    return Variant::Date(DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o),
+                                      PyDateTime_GET_DAY(o), 0, 0, 0, 0));
   if (PyTime_Check(o))
     return Variant::Date(DateToSerial(1899, 12, 30, PyDateTime_TIME_GET_HOUR(o),
-                                      PyDateTime_TIME_GET_MINUTE(o),
-                                      PyDateTime_TIME_GET_SECOND(o),
+                                      PyDateTime_TIME_GET_MINUTE(o), PyDateTime_TIME_GET_SECOND(o),
                                       PyDateTime_TIME_GET_MICROSECOND(o)));
   if (PyObject_IsInstance(o, g_decimalType) == 1) {
     // A currency value: four decimal places, within the currency range.
@@ -300,7 +300,8 @@ py::object FromVariant(const Variant& v) {
       return py::bool_(v.ToBoolean());
     case VarType::Date: {
       const DateParts p = SplitDate(v.ToDate());
-      PyObject* d = PyDateTime_FromDateAndTime(p.year, p.month, p.day, p.hour, p.minute, p.second, 0);
+      PyObject* d =
+          PyDateTime_FromDateAndTime(p.year, p.month, p.day, p.hour, p.minute, p.second, 0);
       if (!d) throw py::error_already_set();
       return py::reinterpret_steal<py::object>(d);
     }
@@ -330,7 +331,8 @@ bool DictView::Lookup(const Text& key, Variant& value) const {
     // The library sees the conversion's failure as its own error.
     py::object exc = e.value();
     std::int32_t n = err::TypeMismatch;
-    if (PyObject_IsInstance(exc.ptr(), g_errorType) == 1) n = exc.attr("number").cast<std::int32_t>();
+    if (PyObject_IsInstance(exc.ptr(), g_errorType) == 1)
+      n = exc.attr("number").cast<std::int32_t>();
     throw Error(n, FromUtf8(py::str(exc).cast<std::string>()), kSource);
   }
   return true;
@@ -379,9 +381,8 @@ py::object Call(const std::shared_ptr<Dispatchable>& obj, const MemberInfo* m, T
           if (EqualsNoCase(m->params[p].name, key)) refs[p] = a;
     }
   }
-  InvokeResult r = Released(where, [&] {
-    return obj->Invoke(name, kind, std::move(positional), std::move(named));
-  });
+  InvokeResult r = Released(
+      where, [&] { return obj->Invoke(name, kind, std::move(positional), std::move(named)); });
   for (auto& [param, value] : r.byref)
     for (std::size_t p = 0; p < count; ++p)
       if (refs[p] && EqualsNoCase(m->params[p].name, param))
@@ -425,8 +426,7 @@ using namespace vexlan256;
 using namespace vexlan256::python;
 
 PYBIND11_MODULE(vexlan256, mod) {
-  mod.doc() =
-      "vexlan256's public classes, created by programmatic name and called late-bound.";
+  mod.doc() = "vexlan256's public classes, created by programmatic name and called late-bound.";
   PyDateTime_IMPORT;
   if (!PyDateTimeAPI) throw py::error_already_set();
   g_decimalType = py::object(py::module_::import("decimal").attr("Decimal")).release().ptr();
@@ -477,8 +477,9 @@ class UnknownMemberError(Error, AttributeError):
       .def(py::init([](py::object value) { return ByRef{std::move(value)}; }),
            py::arg("value") = py::reinterpret_borrow<py::object>(g_empty))
       .def_readwrite("value", &ByRef::value)
-      .def("__repr__",
-           [](const ByRef& r) { return "vexlan256.ByRef(" + py::repr(r.value).cast<std::string>() + ")"; });
+      .def("__repr__", [](const ByRef& r) {
+        return "vexlan256.ByRef(" + py::repr(r.value).cast<std::string>() + ")";
+      });
 
   py::class_<Reference>(mod, "Reference", "A library object that is not a public class.")
       .def("__eq__", [](const Reference& a, const Reference& b) { return a.ref == b.ref; })
@@ -495,12 +496,10 @@ class UnknownMemberError(Error, AttributeError):
   py::class_<Bound>(mod, "Member", "A member of a vexlan256 object, to be called.")
       .def("__call__",
            [](const Bound& b, py::args args, py::kwargs kwargs) {
-             return Call(b.obj, b.member, b.member->name, InvokeKind::Call, args,
-                         kwargs);
+             return Call(b.obj, b.member, b.member->name, InvokeKind::Call, args, kwargs);
            })
-      .def("__repr__", [](const Bound& b) {
-        return "<member " + Where(*b.obj, b.member->name) + ">";
-      });
+      .def("__repr__",
+           [](const Bound& b) { return "<member " + Where(*b.obj, b.member->name) + ">"; });
 
   py::class_<Handle>(mod, "Object", "A vexlan256 object: its members are its attributes.")
       .def("__getattr__", &GetAttr)
@@ -530,9 +529,8 @@ class UnknownMemberError(Error, AttributeError):
            })
       .def("__eq__", [](const Handle& a, const Handle& b) { return a.obj == b.obj; })
       .def("__hash__", [](const Handle& h) { return std::hash<const void*>()(h.obj.get()); })
-      .def("__repr__", [](const Handle& h) {
-        return "<" + ToUtf8(h.obj->Class().progId) + " object>";
-      });
+      .def("__repr__",
+           [](const Handle& h) { return "<" + ToUtf8(h.obj->Class().progId) + " object>"; });
 
   mod.def(
       "CreateObject",
@@ -544,6 +542,15 @@ class UnknownMemberError(Error, AttributeError):
       py::arg("progid"),
       "Creates a public class by programmatic name (\"vexlan256.address\") or class "
       "identifier in braces; raises Error 429 when there is none.");
+
+  mod.def(
+      "_roundtrip",
+      [](py::handle value) {
+        Variant v = ToVariant(value.ptr(), "_roundtrip");
+        return py::make_tuple(TypeName(v.type()), FromVariant(v));
+      },
+      py::arg("value"),
+      "The Variant type a value arrives as, and the value that Variant gives back.");
 
   // The report enumerations, as the type library publishes them.
   for (const auto& [name, value] : kEnumValues) mod.attr(name) = value;

@@ -89,8 +89,7 @@ void WriteClass(std::ostream& out, const ClassInfo& c) {
       optional = optional || p.optional;
       out << ", " << ToUtf8(p.name) << ": " << ArgType(p) << (optional ? " = ..." : "");
     }
-    out << ") -> " << PyType(callable.result)
-        << ": ...\n";
+    out << ") -> " << PyType(callable.result) << ": ...\n";
   }
   if (c.FindById(DispidNewEnum, Access::Get) || c.FindById(DispidNewEnum, Access::Method))
     out << "    def __iter__(self) -> Iterator[Any]: ...\n";
