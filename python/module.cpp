@@ -250,6 +250,9 @@ Variant ToVariant(PyObject* o, const std::string& what) {
     return Variant(ObjectRef(std::make_shared<DictView>(py::reinterpret_borrow<py::object>(o))));
   if (py::isinstance<EmptyType>(h)) return Variant();
   if (py::isinstance<MissingType>(h)) return Variant::Missing();
+    // CPython's date accessors are macros written with C casts.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
   if (PyDateTime_Check(o)) {
     return Variant::Date(DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o),
                                       PyDateTime_GET_DAY(o), PyDateTime_DATE_GET_HOUR(o),
@@ -263,6 +266,7 @@ Variant ToVariant(PyObject* o, const std::string& what) {
     return Variant::Date(DateToSerial(1899, 12, 30, PyDateTime_TIME_GET_HOUR(o),
                                       PyDateTime_TIME_GET_MINUTE(o), PyDateTime_TIME_GET_SECOND(o),
                                       PyDateTime_TIME_GET_MICROSECOND(o)));
+#pragma GCC diagnostic pop
   if (PyObject_IsInstance(o, g_decimalType) == 1) {
     // A currency value: four decimal places, within the currency range.
     py::object dec = py::reinterpret_borrow<py::object>(o);
