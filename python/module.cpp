@@ -206,6 +206,23 @@ double DateToSerial(int year, int month, int day, int hour, int minute, int seco
   return days < 0 ? days - time : days + time;
 }
 
+// The serial of a datetime, date or time. CPython's field macros are C casts: they are
+// kept to this one function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+double PyDateToSerial(PyObject* o) {
+  if (PyDateTime_Check(o))
+    return DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o), PyDateTime_GET_DAY(o),
+                        PyDateTime_DATE_GET_HOUR(o), PyDateTime_DATE_GET_MINUTE(o),
+                        PyDateTime_DATE_GET_SECOND(o), PyDateTime_DATE_GET_MICROSECOND(o));
+  if (PyDate_Check(o))
+    return DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o), PyDateTime_GET_DAY(o), 0,
+                        0, 0, 0);
+  return DateToSerial(1899, 12, 30, PyDateTime_TIME_GET_HOUR(o), PyDateTime_TIME_GET_MINUTE(o),
+                      PyDateTime_TIME_GET_SECOND(o), PyDateTime_TIME_GET_MICROSECOND(o));
+}
+#pragma GCC diagnostic pop
+
 // What a Python value is as a Variant. `what` names the place for an error.
 Variant ToVariant(PyObject* o, const std::string& what);
 
@@ -250,19 +267,7 @@ Variant ToVariant(PyObject* o, const std::string& what) {
     return Variant(ObjectRef(std::make_shared<DictView>(py::reinterpret_borrow<py::object>(o))));
   if (py::isinstance<EmptyType>(h)) return Variant();
   if (py::isinstance<MissingType>(h)) return Variant::Missing();
-  if (PyDateTime_Check(o)) {
-    return Variant::Date(DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o),
-                                      PyDateTime_GET_DAY(o), PyDateTime_DATE_GET_HOUR(o),
-                                      PyDateTime_DATE_GET_MINUTE(o), PyDateTime_DATE_GET_SECOND(o),
-                                      PyDateTime_DATE_GET_MICROSECOND(o)));
-  }
-  if (PyDate_Check(o))
-    return Variant::Date(DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o),
-                                      PyDateTime_GET_DAY(o), 0, 0, 0, 0));
-  if (PyTime_Check(o))
-    return Variant::Date(DateToSerial(1899, 12, 30, PyDateTime_TIME_GET_HOUR(o),
-                                      PyDateTime_TIME_GET_MINUTE(o), PyDateTime_TIME_GET_SECOND(o),
-                                      PyDateTime_TIME_GET_MICROSECOND(o)));
+  if (PyDate_Check(o) || PyTime_Check(o)) return Variant::Date(PyDateToSerial(o));
   if (PyObject_IsInstance(o, g_decimalType) == 1) {
     // A currency value: four decimal places, within the currency range.
     py::object dec = py::reinterpret_borrow<py::object>(o);
