@@ -82,7 +82,8 @@ BENCHMARK(BM_InvokeBuildAddress)->Arg(2000)->Unit(benchmark::kMillisecond);
 // The same calls in Python: one interpreter per iteration, timed by its own clock
 // around the loop only.
 void Python(benchmark::State& state, const char* what) {
-  const std::string cmd = "PYTHONPATH=" VEXLAN256_BINARY_DIR "/python /usr/bin/python3 " VEXLAN256_SOURCE_DIR
+  const std::string cmd = "PYTHONPATH=" VEXLAN256_BINARY_DIR
+                          "/python /usr/bin/python3 " VEXLAN256_SOURCE_DIR
                           "/bench/python_bench.py " +
                           std::string(what) + " " + std::to_string(state.range(0));
   for (auto _ : state) {
