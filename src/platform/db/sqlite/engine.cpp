@@ -368,7 +368,10 @@ class SqliteConnection : public Connection {
     sqlite3_stmt* st = nullptr;
     const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
                                       SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    if (rc == SQLITE_OK) return st;
+    if (rc == SQLITE_OK) {
+      RecordPlanOf(sql);
+      return st;
+    }
     sqlite3_finalize(st);
     *once = PrepareAsWritten(c, frame, statement, part);
     return nullptr;
@@ -441,7 +444,26 @@ class SqliteConnection : public Connection {
       sqlite3_finalize(st);
       FailFromSqlite(db_, rc);
     }
+    RecordPlanOf(sql);
     return st;
+  }
+
+  // The statement's query plan into the plan log, when one is kept.
+  void RecordPlanOf(const std::string& sql) {
+    if (!RecordingPlans()) return;
+    sqlite3_stmt* st = nullptr;
+    const std::string explain = "EXPLAIN QUERY PLAN " + sql;
+    if (sqlite3_prepare_v2(db_, explain.c_str(), static_cast<int>(explain.size()), &st,
+                           nullptr) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      return;
+    }
+    std::vector<std::string> plan;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      if (const unsigned char* d = sqlite3_column_text(st, 3))
+        plan.emplace_back(reinterpret_cast<const char*>(d));
+    sqlite3_finalize(st);
+    RecordPlan(sql, plan);
   }
 
   void BindVars(sqlite3_stmt* st, const Frame& frame) {
