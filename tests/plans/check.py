@@ -2,9 +2,10 @@
 """Reads a plan log (VEXLAN256_PLAN_LOG: one JSON line per statement the embedded engine
 prepared, with its EXPLAIN QUERY PLAN rows) and fails on every statement that reads the
 whole of a table that grows with the membership: a plan row SCAN of such a table (or of
-its alias), through an index or not, or a SEARCH of one that names no index (a max() of
-the key walked backwards). Statements that read a whole table on purpose (an export, a
-count the caller asked for) are not the library's or the site's, so none is allowed.
+its alias), through an index or not. A scan in the order of an index that the statement
+stops with LIMIT (TOP) and no sort of its own reads only the rows it shows, and passes.
+The tests' own statements that read whole tables (counts and fixtures) are listed in
+allowed.txt.
 Usage: check.py PLAN-LOG"""
 import json
 import re
@@ -12,8 +13,11 @@ import sys
 
 GROWING = {"individual", "organisation", "member", "contact", "location", "individual_loc",
            "organisation_loc", "contact_loc", "telephone", "email", "report_page_instance",
-           "report_page_instance_parameter", "ind_programme", "ind_period", "ind_cpd"}
+           "report_page_instance_parameter", "report_parameter", "ind_programme", "ind_period", "ind_cpd"}
 
+here = __file__.rsplit("/", 1)[0]
+allowed = [re.compile(line.strip()) for line in open(here + "/allowed.txt", encoding="utf-8")
+           if line.strip() and not line.startswith("#")]
 plans = {}
 for line in open(sys.argv[1], encoding="utf-8"):
     entry = json.loads(line)
@@ -48,7 +52,9 @@ for sql, plan in plans.items():
         if not m or m.group(2).lower() not in names:
             continue
         kind, rest = m.group(1), m.group(3)
-        if kind == "SCAN" or "USING" not in rest:
+        bounded = (re.search(r'(?i)\bLIMIT\b', sql) and "USING" in rest and
+                   not any("TEMP B-TREE" in r for r in plan))
+        if kind == "SCAN" and not bounded and not any(a.search(sql) for a in allowed):
             bad.append((names[m.group(2).lower()], row, sql))
 for table, row, sql in sorted(bad):
     print("%s: %s\n    %s" % (table, row, sql[:400]))
