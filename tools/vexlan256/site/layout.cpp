@@ -217,4 +217,11 @@ std::string SiteDirectory() {
   return {};
 }
 
+std::string Plain(const Error& e, const std::string& what) {
+  Log(what + ": error " + std::to_string(e.number) + " from " + ToUtf8(e.source) + ": " +
+      ToUtf8(e.description));
+  return "<p class=\"error\" id=\"failure\">" + Html(what) +
+         " is not possible yet: " + Html(e.description) + ".</p>\n";
+}
+
 }  // namespace vexlan256::site

@@ -16,6 +16,10 @@ struct Response;
 class Server;
 }  // namespace httplib
 
+namespace vexlan256 {
+class Error;
+}
+
 namespace vexlan256::site {
 
 // HTML-encoded UTF-8.
@@ -40,6 +44,10 @@ void Guarded(httplib::Response& res, const std::function<void()>& body);
 // An error page: the status, a plain message and a way back (the previous page keeps
 // what the user typed).
 void SendError(httplib::Response& res, int status, const std::string& message);
+
+// A failure the library raised, as a page's paragraph: "`what` is not possible yet:" and
+// its description; the number and source go to the log.
+std::string Plain(const Error& e, const std::string& what);
 
 // A line for the server's log (standard error), with the time.
 void Log(const std::string& what);

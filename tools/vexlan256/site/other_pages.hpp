@@ -1,4 +1,4 @@
-// The report, mail merge and statement pages, and the render page that checks a report
+// The report pages, and the render page that checks a report
 // link before it is used.
 #pragma once
 

@@ -5,6 +5,8 @@
 #include "core/dispatch.hpp"
 #include "site/address_pages.hpp"
 #include "site/layout.hpp"
+#include "site/letter_pages.hpp"
+#include "site/organisation_pages.hpp"
 #include "site/other_pages.hpp"
 #include "site/people_pages.hpp"
 #include "site/site_data.hpp"
@@ -100,7 +102,9 @@ void Mount(httplib::Server& server, const std::string& dbPath) {
   server.set_payload_max_length(kMaxPost);
   MountAddressPages(server, connection);
   MountPeoplePages(server, connection);
+  MountOrganisationPages(server, connection);
   MountOtherPages(server, connection);
+  MountLetterPages(server, connection);
 }
 
 }  // namespace vexlan256::site

@@ -1,8 +1,6 @@
-// The people and organisation pages: the paged list with its search box, the person
-// page (BuildUser, BuildEmail, one BuildTelephone per number) and its save, telephone
-// numbers, the quick details page (BuildGrabDetails), the organisation page
-// (BuildCompany), new people, organisations and contacts (with a duplicate check for a
-// new person), and the label-administration switch.
+// The people pages: the paged list with its search box, the person page (BuildUser,
+// BuildEmail, one BuildTelephone per number) and its save, telephone numbers, the quick
+// details page (BuildGrabDetails) and new people (with a duplicate check).
 #pragma once
 
 #include <string>
@@ -20,7 +18,5 @@ void MountPeoplePages(httplib::Server& server, const Text& connection);
 
 // The index's people section: search box, one page of the list, page links.
 std::string PeopleSection(const Text& connection, const httplib::Request& req);
-// The index's organisation list.
-std::string OrganisationSection(const Text& connection);
 
 }  // namespace vexlan256::site

@@ -1,0 +1,363 @@
+#include "site/organisation_pages.hpp"
+
+#include <httplib.h>
+
+#include "site/layout.hpp"
+#include "site/people_form.hpp"
+#include "site/site_data.hpp"
+#include "vexlan256/address.hpp"
+
+namespace vexlan256::site {
+
+namespace {
+
+// ---- organisations ----
+
+struct Organisation {
+  std::int32_t ref = 0, type = 0, status = 0;
+  Text name, email, telStd, telNo, telExt;
+  std::int32_t emailType = 0, telType = 0, emailRef = 0, telRef = 0;
+};
+
+std::optional<Organisation> FindOrganisation(const Text& connection, std::int32_t ref) {
+  auto rows =
+      Rows(connection,
+           u"SELECT o.organisation_ref, isNull(o.type, 0), isNull(o.status, 0), "
+           u"isNull(o.company_name, ''), isNull(e.email_address, ''), isNull(e.type, 0), "
+           u"isNull(e.email_ref, 0) "
+           u"FROM organisation o LEFT JOIN email e ON e.email_ref = (SELECT "
+           u"max(x.email_ref) FROM email x WHERE x.organisation_ref = o.organisation_ref "
+           u"AND (x.valid_to IS NULL OR x.valid_to > getdate())) WHERE o.organisation_ref = " +
+               Number(ref));
+  if (rows.empty()) return std::nullopt;
+  Organisation o;
+  o.ref = ToNumber(rows[0][0]);
+  o.type = ToNumber(rows[0][1]);
+  o.status = ToNumber(rows[0][2]);
+  o.name = rows[0][3];
+  o.email = rows[0][4];
+  o.emailType = ToNumber(rows[0][5]);
+  o.emailRef = ToNumber(rows[0][6]);
+  for (const Telephone& t : Telephones(connection, "organisation_ref", ref))
+    if (t.main == u"Y" && o.telNo.empty()) {
+      o.telStd = t.std;
+      o.telNo = t.number;
+      o.telExt = t.extension;
+      o.telType = t.type;
+      o.telRef = t.ref;
+    }
+  return o;
+}
+
+Text TypeListOf(const Text& connection, const char16_t* typeCode) {
+  Text list;
+  for (const Row& r :
+       Rows(connection,
+            u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type lt ON "
+            u"lt.lookup_type_ref = l.lookup_type_ref WHERE lt.lookup_type_code = " +
+                SqlText(typeCode) + u" AND l.valid_to IS NULL ORDER BY l.sort_order")) {
+    if (!list.empty()) list += u',';
+    list += r[0];
+  }
+  return list;
+}
+
+// Company form rows: e-mail and telephone rows are shown (sfCustom governs e-mail by bit
+// 256); type and status lists.
+constexpr std::int16_t kCompanyRows = 2 | 16 | 256 | 2048;
+
+std::string CompanyRows(address& a, const Text& connection, const Organisation& o, bool isUpdate) {
+  BuildCompanyArgs args{
+      .detailsbitwise = kCompanyRows,
+      .mandatorybitwise = 0,
+      .IsUpdate = isUpdate,
+      .readOnly = u"",
+      .sfCompanyName = o.name,
+      .sfEmail = o.email,
+      .sfTelSTD = o.telStd,
+      .sfTelNo = o.telNo,
+      .sfTelExt = o.telExt,
+      .Override = true,
+      .sfEmailType = o.emailType ? o.emailType : ToNumber(Lookup(connection, u"EMLW")),
+      .sfEmailTypeList = EmailTypeList(connection),
+      .sfTelephoneType = o.telType ? o.telType : ToNumber(Lookup(connection, u"TEL")),
+      .sfTelephoneTypeList = TelephoneTypeList(connection),
+      .sfCustom = true,
+      .sfOrgType = u"Y",
+      .sfOrgTypeList = TypeListOf(connection, u"ORGT"),
+      .sfOrgTypeRef = o.type,
+      .sfOrgSts = u"Y",
+      .sfOrgStsList = TypeListOf(connection, u"ORGS"),
+      .sfOrgStsRef = o.status};
+  return ToUtf8(a.BuildCompany(args).ToText());
+}
+
+std::string PostedOrgType(const httplib::Request& req, const char* a, const char* b) {
+  return req.has_param(a) ? req.get_param_value(a) : req.get_param_value(b);
+}
+
+}  // namespace
+
+std::string OrganisationSection(const Text& connection) {
+  std::string t =
+      "<table class=\"list\" id=\"organisations\"><tr><th>organisation</th><th>main "
+      "address</th></tr>\n";
+  for (const Row& r :
+       Rows(connection,
+            u"SELECT o.organisation_ref, isNull(o.company_name, ''), isNull(l.display_name, '') "
+            u"FROM organisation o LEFT JOIN organisation_loc ol ON ol.org_loc_ref = (SELECT "
+            u"max(x.org_loc_ref) FROM organisation_loc x WHERE x.organisation_ref = "
+            u"o.organisation_ref AND x.main_location = 'Y' AND (x.valid_to IS NULL OR x.valid_to > "
+            u"getdate())) LEFT JOIN location l ON l.location_ref = ol.location_ref ORDER BY "
+            u"o.company_name")) {
+    const std::string ref = ToUtf8(r[0]);
+    t += "<tr id=\"org-" + ref +
+         "\"><td><a class=\"organisation\" href=\"/organisation?org=" + ref + "\">" + Html(r[1]) +
+         "</a></td><td class=\"address\">" + Html(r[2]) + "</td></tr>\n";
+  }
+  return t + "</table>\n<p><a href=\"/organisation/new\" id=\"neworg\">New organisation</a></p>\n";
+}
+
+void MountOrganisationPages(httplib::Server& server, const Text& connection) {
+  auto person = [connection](const httplib::Request& req, const char* name) {
+    return RequestedPerson(connection, req, name);
+  };
+  const auto malformed = Malformed;
+
+  // ---- organisations and contacts ----
+
+  server.Get("/organisation", [=](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] {
+      if (malformed(req, res, "org")) return;
+      auto ref = ParseNumber(req.get_param_value("org"));
+      auto o = ref ? FindOrganisation(connection, *ref) : std::nullopt;
+      if (!o) return SendError(res, 404, "There is no such organisation.");
+      auto a = Contacts(connection, req);
+      const std::string r = std::to_string(o->ref);
+      std::string contacts;
+      for (const Row& c :
+           Rows(connection,
+                u"SELECT c.individual_ref, isNull(c.display_name, ''), "
+                u"isNull(c.job_title, '') FROM contact c WHERE c.organisation_ref = " +
+                    Number(o->ref) + u" ORDER BY c.contact_ref"))
+        contacts += "<li><a href=\"/person?person=" + ToUtf8(c[0]) + "\">" + Html(c[1]) + "</a>" +
+                    (c[2].empty() ? "" : ", " + Html(c[2])) + "</li>\n";
+      std::string body = req.has_param("saved") ? Note("Saved the organisation.") : "";
+      if (req.has_param("created")) body = Note("Created the organisation.");
+      if (req.has_param("contact")) body = Note("Added the contact.");
+      body +=
+          "<form method=\"post\" action=\"/organisation/save\" id=\"orgform\">\n<input "
+          "type=\"hidden\" name=\"org\" value=\"" +
+          r + "\">\n<table class=\"form\">\n" + CompanyRows(*a, connection, *o, true) +
+          "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"save\" "
+          "value=\"Save organisation\"></p>\n</form>\n<h2>Contacts</h2>\n<ul "
+          "id=\"contacts\">\n" +
+          contacts + "</ul>\n<p><a id=\"newcontact\" href=\"/contact/new?org=" + r +
+          "\">Add a contact</a> | <a href=\"/\">Back to the list</a></p>\n";
+      SendPage(res, ToUtf8(o->name), body);
+    });
+  });
+
+  PostForm(server, "/organisation/save", [=](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] {
+      auto ref = PostedNumber(req, "org");
+      auto o = ref && *ref > 0 ? FindOrganisation(connection, *ref) : std::nullopt;
+      if (!o) return SendError(res, 400, "There is no such organisation.");
+      const Text name = req.has_param("CompanyName") ? Posted(req, "CompanyName") : o->name;
+      auto type = ParseNumber(PostedOrgType(req, "OrgType", "OrgTypeRef"));
+      auto status = ParseNumber(PostedOrgType(req, "OrgStatus", "OrgStsRef"));
+      std::vector<std::string> m;
+      if (name.empty()) m.push_back("Company name: is a mandatory field.");
+      if (auto t =
+              CheckLengths(connection, "organisation", {{"company_name", "Company name", name}});
+          !t.empty())
+        m.push_back(t);
+      if (!m.empty()) return SendError(res, 400, m.front());
+      Text set;
+      if (name != o->name) set += u"company_name = " + SqlText(name);
+      if (type && *type > 0 && *type != o->type)
+        set += (set.empty() ? u"" : u", ") + Text(u"type = ") + Number(*type);
+      if (status && *status > 0 && *status != o->status)
+        set += (set.empty() ? u"" : u", ") + Text(u"status = ") + Number(*status);
+      const Text email = Posted(req, "Email");
+      const auto emailType = PostedNumber(req, "EmailType").value_or(0);
+      const Text std = Posted(req, "TelephoneStd"), number = Posted(req, "Telephone"),
+                 ext = Posted(req, "TelephoneExt");
+      const auto telType = PostedNumber(req, "TelephoneType").value_or(0);
+      auto tm = CheckTelephone(connection, std, number, ext);
+      if (auto t = CheckLengths(connection, "email", {{"email_address", "E-mail", email}});
+          !t.empty())
+        tm.push_back(t);
+      if (!tm.empty()) return SendError(res, 400, tm.front());
+      if (!set.empty())
+        Execute(connection,
+                u"UPDATE organisation SET " + set + u" WHERE organisation_ref = " + Number(o->ref));
+      // Only what the post carries is changed.
+      if (req.has_param("Email") &&
+          (email != o->email || (emailType > 0 && emailType != o->emailType))) {
+        if (o->emailRef > 0)
+          Execute(connection, u"UPDATE email SET email_address = " + SqlText(email) + u", type = " +
+                                  Number(emailType) + u" WHERE email_ref = " + Number(o->emailRef));
+        else if (!email.empty())
+          Execute(connection,
+                  u"INSERT INTO email (organisation_ref, type, email_address, main_email, "
+                  u"valid_from) VALUES (" +
+                      Number(o->ref) + u", " + Number(emailType) + u", " + SqlText(email) +
+                      u", 'Y', getdate())");
+      }
+      auto a = Contacts(connection, req);
+      // With one telephone input the code and number arrive together (see the person page).
+      const bool oneInput = !req.has_param("TelephoneStd");
+      const Text shown = oneInput && !o->telStd.empty() ? o->telStd + u" " + o->telNo : o->telNo;
+      const bool numberChanged =
+          oneInput ? number != shown : std != o->telStd || number != o->telNo;
+      if (!req.has_param("Telephone")) {
+      } else if (o->telRef > 0 &&
+                 (numberChanged || ext != o->telExt || (telType > 0 && telType != o->telType))) {
+        ChangeNumber(*a, o->telRef, telType, std, number, ext);
+      } else if (o->telRef == 0 && !number.empty()) {
+        InsertMainNumber(*a, connection, telType, 0, o->ref, std, number, ext);
+      }
+      res.set_redirect("/organisation?org=" + std::to_string(o->ref) + "&saved=1", 303);
+    });
+  });
+
+  server.Get("/organisation/new", [=](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] {
+      auto a = Contacts(connection, req);
+      SendPage(res, "New organisation",
+               "<form method=\"post\" action=\"/organisation/create\" id=\"orgform\">\n<table "
+               "class=\"form\">\n" +
+                   CompanyRows(*a, connection, {}, false) +
+                   "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"create\" "
+                   "value=\"Save the new organisation\"> <a href=\"/\">Cancel</a></p>\n</form>\n");
+    });
+  });
+
+  PostForm(server, "/organisation/create",
+           [=](const httplib::Request& req, httplib::Response& res) {
+             Guarded(res, [&] {
+               const Text name = Posted(req, "CompanyName");
+               if (name.empty()) return SendError(res, 400, "Company name: is a mandatory field.");
+               if (auto t = CheckLengths(connection, "organisation",
+                                         {{"company_name", "Company name", name}});
+                   !t.empty())
+                 return SendError(res, 400, t);
+               auto a = Contacts(connection, req);
+               AddOrganisationArgs args{
+                   .CompanyName = name,
+                   .TradingName = name,
+                   .OrganisationType =
+                       ParseNumber(PostedOrgType(req, "OrgType", "OrgTypeRef")).value_or(0),
+                   .OrganisationStatus =
+                       ParseNumber(PostedOrgType(req, "OrgStatus", "OrgStsRef")).value_or(0)};
+               const std::int32_t ref = a->AddOrganisation(args);
+               if (ref <= 0) {
+                 Log("AddOrganisation: " + ToUtf8(a->LastError));
+                 return SendError(res, 500, "The new organisation could not be saved.");
+               }
+               res.set_redirect("/organisation?org=" + std::to_string(ref) + "&created=1", 303);
+             });
+           });
+
+  server.Get("/contact/new", [=](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] {
+      if (malformed(req, res, "org")) return;
+      auto ref = ParseNumber(req.get_param_value("org"));
+      auto o = ref ? FindOrganisation(connection, *ref) : std::nullopt;
+      if (!o) return SendError(res, 404, "There is no such organisation.");
+      std::string options;
+      for (const Person& p : People(connection))
+        options +=
+            "<option value=\"" + std::to_string(p.ref) + "\">" + Html(p.Name()) + "</option>\n";
+      SendPage(res, "New contact at " + ToUtf8(o->name),
+               "<form method=\"post\" action=\"/contact/create\" id=\"contactform\">\n<input "
+               "type=\"hidden\" name=\"org\" value=\"" +
+                   std::to_string(o->ref) +
+                   "\">\n<table class=\"form\">\n<tr><td class=\"Text\">Person:</td><td><select "
+                   "name=\"person\" id=\"person\">\n" +
+                   options +
+                   "</select></td></tr>\n<tr><td class=\"Text\">Job title:</td><td><input "
+                   "class=\"AnswerText\" name=\"JobTitle\" id=\"JobTitle\" maxlength=100 "
+                   "size=40></td></tr>\n</table>\n<p><input type=\"submit\" "
+                   "class=\"AnswerButton\" id=\"create\" value=\"Add contact\"></p>\n</form>\n");
+    });
+  });
+
+  PostForm(server, "/contact/create", [=](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] {
+      auto org = PostedNumber(req, "org");
+      auto p = person(req, "person");
+      auto o = org && *org > 0 ? FindOrganisation(connection, *org) : std::nullopt;
+      if (!o || !p) return SendError(res, 400, "Choose an organisation and a person.");
+      const Text job = Posted(req, "JobTitle");
+      if (auto t = CheckLengths(connection, "contact", {{"job_title", "Job title", job}});
+          !t.empty())
+        return SendError(res, 400, t);
+      auto a = Contacts(connection, req);
+      AddContactArgs args{.organisationRef = o->ref,
+                          .individualRef = p->ref,
+                          .JobTitle = job,
+                          .ContactType = ToNumber(Lookup(connection, u"STAFF")),
+                          .ValidFrom = u"getdate()"};
+      if (a->AddContact(args) <= 0) {
+        Log("AddContact: " + ToUtf8(a->LastError));
+        return SendError(res, 500, "The contact could not be saved.");
+      }
+      res.set_redirect("/organisation?org=" + std::to_string(o->ref) + "&contact=1", 303);
+    });
+  });
+
+  // ---- label administration ----
+
+  auto labelsOn = [connection] {
+    auto rows =
+        Rows(connection, u"SELECT setting FROM web_config WHERE global_config = 'globalShowLabel'");
+    return !rows.empty() && (rows[0][0] == u"true" || rows[0][0] == u"True");
+  };
+  server.Get("/labels", [=](const httplib::Request&, httplib::Response& res) {
+    Guarded(res, [&] {
+      const bool on = labelsOn();
+      std::string who;
+      auto only = Rows(connection,
+                       u"SELECT a.setting, isNull(b.setting, '') FROM web_config a "
+                       u"LEFT JOIN web_config b ON b.global_config = "
+                       u"'globalLablesIPAddress' WHERE a.global_config = "
+                       u"'globalLabelsMyIPOnly'");
+      if (!only.empty() && (only[0][0] == u"true" || only[0][0] == u"True"))
+        who = " Only a browser at " + Html(only[0][1]) + " sees them (globalLabelsMyIPOnly).";
+      std::string list;
+      for (const Row& r : Rows(connection,
+                               u"SELECT web_text_area, web_text_label, isNull(web_text, '') FROM "
+                               u"web_text ORDER BY web_text_ref DESC"))
+        list += "<tr><td>" + Html(r[0]) + "</td><td>" + Html(r[1]) + "</td><td>" + Html(r[2]) +
+                "</td></tr>\n";
+      SendPage(res, "Label administration",
+               std::string("<p class=\"labeladmin\" id=\"state\">Label administration is ") +
+                   (on ? "on" : "off") +
+                   ". While it is on, every caption shows its area and label, and labels the "
+                   "table lacks are added to it." +
+                   who +
+                   "</p>\n<form method=\"post\" action=\"/labels\">"
+                   "<input type=\"hidden\" name=\"on\" value=\"" +
+                   (on ? "0" : "1") +
+                   "\"><input type=\"submit\" class=\"AnswerButton\" "
+                   "id=\"switch\" value=\"Switch it " +
+                   (on ? "off" : "on") +
+                   "\"></form>\n<h2>Labels, newest first</h2>\n<table class=\"list\" "
+                   "id=\"labels\"><tr><th>area</th><th>label</th><th>text</th></tr>\n" +
+                   list + "</table>\n");
+    });
+  });
+  PostForm(server, "/labels", [=](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] {
+      if (!req.has_param("on")) return SendError(res, 400, "Say whether to switch on or off.");
+      const bool on = req.get_param_value("on") == "1";
+      Execute(connection, Text(u"UPDATE web_config SET setting = '") + (on ? u"true" : u"false") +
+                              u"' WHERE global_config = 'globalShowLabel'");
+      res.set_redirect("/labels", 303);
+    });
+  });
+}
+
+}  // namespace vexlan256::site
