@@ -56,6 +56,10 @@ async function notBuiltYet(tab, what) {
     const problems = [];
     let expectErrors = false;
     tab.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
+    // The pages satisfy their own Content-Security-Policy: nothing they hold is refused.
+    tab.on('console', (m) => {
+      if (/Content Security Policy|Refused to/.test(m.text())) problems.push(`policy: ${m.text()}`);
+    });
     tab.on('response', (r) => {
       if (r.status() >= 400 && !expectErrors) problems.push(`${r.status()} ${r.url()}`);
     });
@@ -288,8 +292,10 @@ async function notBuiltYet(tab, what) {
     }
     await shot(tab, 'not-found');
     const posts = await tab.evaluate(async () => {
+      // A script of the site's own pages sends the session's form token with its form.
+      const token = `csrf_token=${document.querySelector('meta[name="csrf-token"]').content}`;
       const send = async (body) => {
-        const r = await fetch('/address/save', { method: 'POST', body,
+        const r = await fetch('/address/save', { method: 'POST', body: body ? `${body}&${token}` : token,
           headers: { 'Content-Type': 'application/x-www-form-urlencoded' } });
         const page = new DOMParser().parseFromString(await r.text(), 'text/html');
         return [r.status, page.querySelector('#message')?.textContent, page.querySelector('#goback') !== null];
@@ -306,7 +312,7 @@ async function notBuiltYet(tab, what) {
     // A post that carries only one field of the person form changes that field only.
     const who = sql('SELECT title, forenames, surname, salutation FROM individual WHERE individual_ref = 2');
     const partial = await tab.evaluate(async () => (await fetch('/person/save', { method: 'POST',
-      body: 'person=2&Honours=CBE', headers: { 'Content-Type': 'application/x-www-form-urlencoded' } })).url);
+      body: `person=2&Honours=CBE&csrf_token=${document.querySelector('meta[name="csrf-token"]').content}`, headers: { 'Content-Type': 'application/x-www-form-urlencoded' } })).url);
     assert.match(partial, /saved=1/);
     assert.equal(sql('SELECT title, forenames, surname, salutation FROM individual WHERE individual_ref = 2'), who);
     assert.equal(sql('SELECT honours FROM individual WHERE individual_ref = 2'), 'CBE');

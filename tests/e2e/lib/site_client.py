@@ -25,9 +25,9 @@ class Site:
         for k, v in r.getheaders():
             if k.lower() == "set-cookie" and cookie:
                 self.cookie = v.split(";", 1)[0]
-        m = re.search(r'name="csrf_token" value="([^"]*)"', text)
+        m = re.search(r'name="csrf_token" value="([^"]*)"|<meta name="csrf-token" content="([^"]*)"', text)
         if m:
-            self.token = m.group(1)
+            self.token = m.group(1) or m.group(2)
         conn.close()
         return r.status, {k.lower(): v for k, v in r.getheaders()}, text
 

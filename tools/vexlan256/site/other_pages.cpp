@@ -144,9 +144,7 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
         r->CreateNewPageInstance(
             CreateNewPageInstanceArgs{static_cast<std::int16_t>(*ref), name, kUser, connection});
       } catch (const Error& e) {
-        return SendPage(res, "New page",
-                        Plain(e, "Creating a page") + "<p><a href=\"/report?report=" +
-                            std::to_string(*ref) + "\">Back</a></p>\n");
+        return SendFailure(res, e, "Creating a page");
       }
       res.set_redirect("/report?report=" + std::to_string(*ref) + "&created=1", 303);
     });
@@ -202,7 +200,7 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
         }
         current->SavePageInstance();
       } catch (const Error& e) {
-        return SendPage(res, "Parameters", Plain(e, "Saving these parameters"));
+        return SendFailure(res, e, "Saving these parameters");
       }
       res.set_redirect("/report?report=" + std::to_string(*ref) + "&saved=1", 303);
     });
