@@ -18,9 +18,9 @@ TEST_F(ReadOnlyIntent, ReadsButRefusesEveryWrite) {
     auto rows = c->Open(u"SELECT count(*) FROM individual");
     EXPECT_EQ(rows->Field(0).ToText(), before);
     rows->Close();
-    for (const char16_t* write :
-         {u"UPDATE individual SET surname = 'x'", u"INSERT INTO web_text (web_text_area) VALUES ('a')",
-          u"DELETE FROM email"}) {
+    for (const char16_t* write : {u"UPDATE individual SET surname = 'x' WHERE individual_ref = 1",
+                                  u"INSERT INTO web_text (web_text_area) VALUES ('a')",
+                                  u"DELETE FROM email WHERE email_ref = 1"}) {
       try {
         c->Open(write);
         ADD_FAILURE() << "wrote: " << ToUtf8(write);
