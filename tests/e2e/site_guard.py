@@ -178,9 +178,12 @@ for name, request, want in [
 ]:
     status, text = raw(request.encode())
     check(f"POST with {name}: 400, {want}", status == 400 and want in message(text), f"{status} {message(text)!r}")
+failed_pages = []
 status, _, page = site.post("/report/instance", {"report": "4", "page": "999", "p1": "x"})
+failed_pages.append(page)
 check("a failed report save answers with an error page", 400 <= status < 600 and message(page), f"{status} {message(page)!r}")
 status, _, page = site.post("/report/create", {"report": "999", "name": "x"})
+failed_pages.append(page)
 check("a failed page create answers with an error page", 400 <= status < 600 and message(page), f"{status} {message(page)!r}")
 
 # A locked database: every save reports it the same way, as a busy database (503).
@@ -190,18 +193,19 @@ locker.execute("UPDATE web_config SET setting = setting")
 for route, fields in [("/labels", {"on": "1"}), ("/report/instance", {"report": "4", "page": "5", "p1": "x"}),
                       ("/person/save", {"person": "2", "Honours": "x"})]:
     status, _, page = site.post(route, fields)
+    failed_pages.append(page)
     check(f"POST {route} while the database is locked: 503, busy", status == 503 and "busy" in message(page),
           f"{status} {message(page)!r}")
 locker.execute("ROLLBACK")
 locker.close()
 # The library's own error texts stay in the log.
-shown = []
-for path in ["/report?report=1"]:
-    shown.append(site.get(path)[2])
-check("no page shows a library error text", not any("Lock request time out" in p or "stored procedure" in p
-                                                      for p in shown))
+LIBRARY_TEXTS = ["Lock request time out", "Invalid procedure call", "BOF or EOF", "error 5", "error 1222"]
+check("no failure page shows the library's own error text",
+      not any(t in p for p in failed_pages for t in LIBRARY_TEXTS),
+      [t for p in failed_pages for t in LIBRARY_TEXTS if t in p])
 logged = open(log, encoding="utf-8", errors="replace").read()
-check("the log has the library's text of the lock", "Lock request time out" in logged)
+check("the log has the library's texts of the failures",
+      "Lock request time out" in logged and "Invalid procedure call" in logged)
 
 # ---- slow clients ----
 # 32 connections that send a header line now and then must not hold back a normal request.
@@ -226,9 +230,13 @@ for t in threads:
     t.start()
 time.sleep(0.5)
 times = []
+status = None
 for _ in range(5):
     t0 = time.monotonic()
-    status, _, _ = Site(port).get("/reports")
+    try:
+        status, _, _ = Site(port).get("/reports")
+    except OSError:  # no answer within the client's 10 s
+        status = None
     times.append(time.monotonic() - t0)
     time.sleep(0.3)
 stop.set()
