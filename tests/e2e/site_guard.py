@@ -44,6 +44,19 @@ for path in ["/", "/person?person=1", "/address?person=1", "/labels", "/reports"
     status, headers, _ = site.get(path)
     check(f"headers on GET {path} ({status})", has_headers(headers), headers)
 
+# Files that are not pages run nothing at all.
+for path in ["/site.css", "/common/paf.js", "/custom/padlock.gif"]:
+    _, headers, _ = site.get(path)
+    check(f"{path} has default-src 'none'", headers.get("content-security-policy", "").startswith("default-src 'none'"),
+          headers.get("content-security-policy"))
+# The session cookie comes with the first page, out of scripts' reach, never sent cross-site.
+_, headers, page = Site(port).get("/")
+cookie_header = headers.get("set-cookie", "")
+check("the first page sets the session cookie HttpOnly and SameSite=Strict",
+      cookie_header.startswith("vexlan256_session=") and "HttpOnly" in cookie_header
+      and "SameSite=Strict" in cookie_header, cookie_header)
+check("the page names its token for scripts", '<meta name="csrf-token" content="' in page)
+
 # ---- every POST route: refused without the session's token or from another origin ----
 # Fields that would change something on each route.
 ROUTES = {
@@ -255,6 +268,22 @@ except OSError:
 closed_after = time.monotonic() - t0
 s.close()
 check("a stalled request is dropped within the read timeout", closed_after < 10, closed_after)
+
+# An idle kept-alive connection is closed after 2 s.
+s = socket.create_connection(("127.0.0.1", port), timeout=15)
+s.sendall(f"GET /reports HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
+data = b""
+while b"</html>" not in data:
+    data += s.recv(65536)
+t0 = time.monotonic()
+try:
+    while s.recv(65536):
+        pass
+except OSError:
+    pass
+idle = time.monotonic() - t0
+s.close()
+check("an idle kept-alive connection is closed after about 2 s", 1.5 < idle < 4, idle)
 
 print(f"{len(failures)} failed")
 sys.exit(1 if failures else 0)
