@@ -15,7 +15,7 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 if ! VEXLAN256_SQL_LOG="$work/sql.jsonl" "$tests" \
-  --gtest_filter='-Engine*:Odbc*:Strictness*:StockTools*:Writers*:ProcedureCache*:Translator*:BoundLiterals*:BindableLiterals*:DispatchSweep*:ThreadIsolation*' >"$work/tests.log" 2>&1; then
+  --gtest_filter='-Engine*:Odbc*:*OdbcServer*:Strictness*:StockTools*:Writers*:ProcedureCache*:Translator*:BoundLiterals*:BindableLiterals*:DispatchSweep*:ThreadIsolation*' >"$work/tests.log" 2>&1; then
   tail -n 30 "$work/tests.log"
   echo "the test suite failed while recording"
   exit 1

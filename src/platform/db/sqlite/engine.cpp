@@ -702,6 +702,26 @@ class SqliteConnection : public Connection {
   std::unordered_map<std::string, std::vector<sqlite::ColumnInfo>> tables_;
 };
 
+// A text for a parameter declared with a size ("varchar(10)"): longer than the size (blanks
+// at its end aside) is refused with 8152, as the ODBC adapter refuses it, where SQL Server
+// itself would cut it without a word.
+Text FitParameterText(Text value, const std::string& type) {
+  const std::size_t open = type.find('(');
+  if (open == std::string::npos) return value;
+  const std::string name = type.substr(0, open);
+  if (name != "varchar" && name != "nvarchar" && name != "char" && name != "nchar") return value;
+  const long size = std::atol(type.c_str() + open + 1);
+  if (size <= 0) return value;  // (max)
+  std::size_t chars = 0;
+  std::size_t end = value.size();
+  while (end > 0 && value[end - 1] == u' ') --end;
+  for (std::size_t i = 0; i < end; ++i)
+    if (value[i] < 0xDC00 || value[i] > 0xDFFF) ++chars;
+  if (chars > static_cast<std::size_t>(size))
+    Fail(8152, "String or binary data would be truncated.");
+  return value;
+}
+
 std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<Parameter>& params) {
   RecordCall(procedure);
   std::string name = ToUtf8(procedure);
@@ -737,6 +757,7 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
   }
   struct Declared {
     std::string name;
+    std::string type;
     bool hasDefault;
     std::string defaultSql;
     bool bound = false;
@@ -754,7 +775,7 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
       a = tab + 1;
     }
     f.push_back(line.substr(a));
-    declared.push_back({f[0], f[2] == "1", f[3]});
+    declared.push_back({f[0], f[1], f[2] == "1", f[3]});
   }
 
   Frame frame;
@@ -782,7 +803,7 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
     else if (p.type == ParamType::Boolean)
       v = Variant(static_cast<std::int32_t>(p.value.ToBoolean() ? 1 : 0));
     else
-      v = Variant(p.value.ToText());
+      v = Variant(FitParameterText(p.value.ToText(), target->type));
     frame.vars[target->name] = std::move(v);
     target->bound = true;
   }

@@ -37,7 +37,7 @@ std::vector<Token> Tokenize(std::string_view sql);
 
 struct ProcParam {
   std::string name;  // lower case, with its @
-  std::string type;  // lower case
+  std::string type;  // lower case, with its size if any: "varchar(10)"
   bool hasDefault = false;
   std::string defaultSql;  // SQLite expression
 };
