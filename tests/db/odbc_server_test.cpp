@@ -369,8 +369,8 @@ TEST_P(OdbcServer, ALostConnectionFailsAndTheNextOneWorks) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcServer,
                          ::testing::Values(Backend::Postgres, Backend::SqliteOdbc),
-                         [](const auto& info) {
-                           return info.param == Backend::Postgres ? "PostgreSQL" : "SQLiteOdbc";
+                         [](const auto& p) {
+                           return p.param == Backend::Postgres ? "PostgreSQL" : "SQLiteOdbc";
                          });
 
 }  // namespace
