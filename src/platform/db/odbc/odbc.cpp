@@ -10,7 +10,6 @@
 #include <cstring>
 #include <map>
 
-#include "core/deployment.hpp"
 #include "platform/db/internal.hpp"
 #include "platform/db/sql_log.hpp"
 
@@ -83,16 +82,6 @@ SQLULEN CharCount(const Text& t) {
 Text TrimEnd(Text t) {
   while (!t.empty() && t.back() == u' ') t.pop_back();
   return t;
-}
-
-// SQL Server's DATEFORMAT for a short date pattern: the order of its d, m and y.
-std::string DateOrderOf(const std::string& pattern) {
-  std::string order;
-  for (char c : pattern) {
-    const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if ((l == 'd' || l == 'm' || l == 'y') && order.find(l) == std::string::npos) order += l;
-  }
-  return order.size() == 3 ? order : "dmy";
 }
 
 Text Braced(const Text& v) {
@@ -531,7 +520,7 @@ class OdbcConnection : public Connection {
     dbms.resize(
         std::min<std::size_t>(static_cast<std::size_t>(len) / sizeof(char16_t), dbms.size()));
     if (dbms.find(u"SQL Server") == Text::npos) return;
-    Text set = u"SET DATEFORMAT " + FromUtf8(DateOrderOf(deployment::ShortDateFormat()));
+    Text set = u"SET DATEFORMAT " + FromUtf8(SiteDateOrder());
     Stmt st(dbc_);
     SQLRETURN rc = SQLExecDirectW(st.h, W(set), static_cast<SQLINTEGER>(set.size()));
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) FailFrom(SQL_HANDLE_STMT, st.h, u"SET DATEFORMAT");

@@ -247,6 +247,7 @@ class SqliteConnection : public Connection {
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
     RecordSql(sql);
+    const sqlite::DateOrderScope order(dateOrder_);
     Frame frame;
     frame.firstRowOnly = cursor == Cursor::FirstRow;
     scope_.identity.reset();
@@ -261,6 +262,7 @@ class SqliteConnection : public Connection {
   }
 
   std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override;
+  void SetDateOrder(std::string order) { dateOrder_ = std::move(order); }
 
   void Close() override {
     scope_.identity.reset();
@@ -560,6 +562,14 @@ class SqliteConnection : public Connection {
     switch (s.kind) {
       case Statement::Kind::Nothing:
         return i + 1;
+      case Statement::Kind::SetDateFormat:
+        // Translations read date literals in the order they were made under.
+        if (dateOrder_ != s.var) {
+          dateOrder_ = s.var;
+          cache_.clear();
+          templates_.clear();
+        }
+        return i + 1;
       case Statement::Kind::Begin: {
         const std::size_t end = Skip(c, i);
         std::size_t j = i + 1;
@@ -694,6 +704,8 @@ class SqliteConnection : public Connection {
 
   sqlite3* db_;
   sqlite::ScopeState scope_;
+  // The date order of SET DATEFORMAT, or of the login language; empty: the deployment's.
+  std::string dateOrder_;
   std::unordered_map<std::string, Batch> cache_;                          // by the batch's text
   std::unordered_map<std::string, std::shared_ptr<Compiled>> templates_;  // by BoundForm::key;
                                                                           // null: as written
@@ -723,6 +735,7 @@ Text FitParameterText(Text value, const std::string& type) {
 }
 
 std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<Parameter>& params) {
+  const sqlite::DateOrderScope order(dateOrder_);
   RecordCall(procedure);
   std::string name = ToUtf8(procedure);
   // Names may come as [dbo].[usp_x] or dbo.usp_x.
@@ -892,7 +905,17 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
     }
   }
   sqlite3_finalize(mode);
-  return std::make_unique<SqliteConnection>(db);
+  auto connection = std::make_unique<SqliteConnection>(db);
+  // A login language, as SQL Server's logins have one: the date texts of its statements are
+  // read in the order the library gives every SQL Server connection (the site's), and a
+  // yyyy-mm-dd text as SQL Server reads it under that order.
+  if (const Text* language = cs.Find(u"Language")) {
+    if (!EqualsNoCase(*language, u"us_english") && !EqualsNoCase(*language, u"british"))
+      Fail(4060, "Cannot open the embedded database: unknown language \"" + ToUtf8(*language) +
+                     "\" (us_english or british).");
+    connection->SetDateOrder(SiteDateOrder());
+  }
+  return connection;
 }
 
 }  // namespace vexlan256::db

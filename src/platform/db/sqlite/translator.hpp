@@ -54,6 +54,7 @@ struct Statement {
     Begin,
     End,
     CreateProcedure,
+    SetDateFormat,  // `var` holds the order ("dmy")
   };
   Kind kind = Kind::Sql;
   std::vector<std::string> sql;
