@@ -464,9 +464,9 @@ GO
 -- is used once, so the links below find their rows by it.
 INSERT INTO report_parameter (parameter_name, parameter_value, parameter_prompt, parameter_user_defined,
                               parameter_value_type, parameter_context_ref, parameter_public)
-SELECT d.parameter_name, v.value, d.parameter_prompt, 0, d.parameter_value_type, pi.context_user, v.public
+SELECT d.parameter_name, v.value, d.parameter_prompt, 0, d.parameter_value_type, pi.context_user, v.is_public
 FROM report_page_instance pi, report_parameter_definition d, (
-  SELECT 'Spring talks' AS page_name, 'EventType' AS name, 'Talk' AS value, 1 AS public, 1 AS ord
+  SELECT 'Spring talks' AS page_name, 'EventType' AS name, 'Talk' AS value, 1 AS is_public, 1 AS ord
   UNION ALL SELECT 'Spring talks', 'StartDate', '01/03/2026', 1, 2
   UNION ALL SELECT 'Spring talks', 'Venue', '[/NULL]', 0, 3
   UNION ALL SELECT 'Members'' evenings', 'EventType', 'Evening', 1, 4
