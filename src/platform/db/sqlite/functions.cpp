@@ -535,24 +535,44 @@ void Convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tryOnly)
       fail(8115, "Arithmetic overflow error converting expression to data type int.");
       return;
     }
+    if ((type == "tinyint" && (i < 0 || i > 255)) ||
+        (type == "smallint" && (i < INT16_MIN || i > INT16_MAX))) {
+      fail(220, "Arithmetic overflow error for data type " + type +
+                    ", value = " + std::to_string(i) + ".");
+      return;
+    }
     sqlite3_result_int64(ctx, i);
     return;
   }
   if (type == "float" || type == "real" || type == "decimal" || type == "numeric" ||
       type == "money") {
+    double value = 0;
     if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT) {
-      sqlite3_result_double(ctx, sqlite3_value_double(v));
-      return;
+      value = sqlite3_value_double(v);
+    } else {
+      bool isInt;
+      sqlite3_int64 i = 0;
+      double d = 0;
+      const std::string s = ValueText(v);
+      if (!TextNumber(s, isInt, i, d)) {
+        fail(8114, "Error converting data type varchar to " + type + ".");
+        return;
+      }
+      value = isInt ? static_cast<double>(i) : d;
     }
-    bool isInt;
-    sqlite3_int64 i = 0;
-    double d = 0;
-    const std::string s = ValueText(v);
-    if (!TextNumber(s, isInt, i, d)) {
-      fail(8114, "Error converting data type varchar to " + type + ".");
-      return;
+    // decimal(p, s): rounded to s places, and at most p - s digits before the point.
+    if ((type == "decimal" || type == "numeric") && paren != std::string::npos) {
+      const std::size_t comma = ValueText(argv[0]).find(',');
+      const long scale =
+          comma == std::string::npos ? 0 : std::atol(ValueText(argv[0]).c_str() + comma + 1);
+      const double unit = std::pow(10.0, static_cast<double>(scale));
+      value = std::round(value * unit) / unit;
+      if (length > 0 && std::fabs(value) >= std::pow(10.0, static_cast<double>(length - scale))) {
+        fail(8115, "Arithmetic overflow error converting numeric to data type numeric.");
+        return;
+      }
     }
-    sqlite3_result_double(ctx, isInt ? static_cast<double>(i) : d);
+    sqlite3_result_double(ctx, value);
     return;
   }
   if (type == "datetime" || type == "smalldatetime" || type == "date" || type == "datetime2") {
@@ -577,6 +597,18 @@ void Convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tryOnly)
     return;
   }
   ResultError(ctx, 40000, "The embedded engine does not support CONVERT to " + type + ".");
+}
+
+// The right operand of / and %: itself, or SQL Server's error when it is 0.
+void Divisor(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  const int type = sqlite3_value_numeric_type(v);
+  if ((type == SQLITE_INTEGER && sqlite3_value_int64(v) == 0) ||
+      (type == SQLITE_FLOAT && sqlite3_value_double(v) == 0.0)) {
+    ResultError(ctx, 8134, "Divide by zero error encountered.");
+    return;
+  }
+  sqlite3_result_value(ctx, v);
 }
 
 void ConvertFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -837,6 +869,7 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
       {"vx_try_convert", 2, TryConvertFn, true},
       {"vx_try_convert", 3, TryConvertFn, true},
       {"vx_len", 1, Len, true},
+      {"vx_divisor", 1, Divisor, true},
       {"vx_left", 2, Left, true},
       {"vx_right", 2, Right, true},
       {"vx_charindex", 2, CharIndex, true},
