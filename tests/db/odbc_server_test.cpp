@@ -309,6 +309,12 @@ TEST_P(OdbcServer, ValuesKeepTheirTypesAndContent) {
   EXPECT_EQ(ident.type(), VarType::Long);
   EXPECT_EQ(ident.ToLong(), 7);
   EXPECT_EQ(rows->Field(u"big").type(), VarType::Double);
+  if (GetParam() == Backend::Postgres) {
+    // The site's short date order (dd/mm/yyyy by default) is the connection's, whatever the
+    // server's own default (PostgreSQL's is month first).
+    EXPECT_EQ(c->Open(u"SELECT CAST('04/03/2026' AS date)")->Field(0).ToDate(),
+              DateSerial(2026, 3, 4));
+  }
   auto nulls = c->Open(u"SELECT born, score, note FROM person WHERE id = 1");
   EXPECT_TRUE(nulls->Field(0).IsNull());
   EXPECT_TRUE(nulls->Field(1).IsNull());

@@ -510,7 +510,8 @@ class OdbcConnection : public Connection {
   }
 
   // SQL Server reads a date text by the login's language (dd/mm under british, mm/dd under
-  // us_english); every connection reads it in the order of the site's short date format.
+  // us_english); every connection reads it in the order of the site's short date format
+  // (PostgreSQL's, which read by their DateStyle, too).
   void SetDateOrder() {
     Text dbms(128, u'\0');
     SQLSMALLINT len = 0;
@@ -519,8 +520,18 @@ class OdbcConnection : public Connection {
       return;
     dbms.resize(
         std::min<std::size_t>(static_cast<std::size_t>(len) / sizeof(char16_t), dbms.size()));
-    if (dbms.find(u"SQL Server") == Text::npos) return;
-    Text set = u"SET DATEFORMAT " + FromUtf8(SiteDateOrder());
+    const std::string order = SiteDateOrder();
+    Text set;
+    if (dbms.find(u"SQL Server") != Text::npos) {
+      set = u"SET DATEFORMAT " + FromUtf8(order);
+    } else if (dbms == u"PostgreSQL") {
+      // PostgreSQL's DateStyle knows three orders: by which part comes first.
+      set = order[0] == 'd'   ? u"SET DateStyle TO ISO, DMY"
+            : order[0] == 'm' ? u"SET DateStyle TO ISO, MDY"
+                              : u"SET DateStyle TO ISO, YMD";
+    } else {
+      return;
+    }
     Stmt st(dbc_);
     SQLRETURN rc = SQLExecDirectW(st.h, W(set), static_cast<SQLINTEGER>(set.size()));
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) FailFrom(SQL_HANDLE_STMT, st.h, u"SET DATEFORMAT");
