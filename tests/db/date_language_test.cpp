@@ -31,7 +31,7 @@ std::string Read(db::Connection& c, const char* order, const std::string& text) 
 // mdy is us_english's order and dmy british's. Results as SQL Server documents them for
 // datetime: only yyyymmdd and yyyy-mm-ddThh:mm:ss read alike under every order; under a
 // day-first order yyyy-mm-dd is year, day, month.
-TEST(DateLanguage, DateTextsReadAsUnderEachOrder) {
+TEST(EngineDateLanguage, DateTextsReadAsUnderEachOrder) {
   TempDatabase db(false);
   auto c = db::Open(db.cs());
   struct Case {
@@ -69,7 +69,7 @@ TEST(DateLanguage, DateTextsReadAsUnderEachOrder) {
 
 // Under either login the library's connections read a caller's date text in the site's
 // short date order (dd/mm/yyyy here), and db/sample.sql stores the dates it means.
-TEST(DateLanguage, EveryLoginStoresTheDateMeant) {
+TEST(EngineDateLanguage, EveryLoginStoresTheDateMeant) {
   TempDatabase reference;  // the sample as loaded without a login language
   const char* dates =
       "SELECT (SELECT group_concat(date_of_birth) FROM individual) || '|' || "

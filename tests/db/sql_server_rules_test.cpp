@@ -39,7 +39,7 @@ struct Rule {
   const char* why = nullptr;     // and why
 };
 
-TEST(SqlServerRules, CollationAndTyping) {
+TEST(EngineSqlServerRules, CollationAndTyping) {
   TempDatabase db(false);
   auto c = db::Open(db.cs());
   c->Open(u"CREATE TABLE r (id int IDENTITY(1,1) PRIMARY KEY, name varchar(20) NULL, n int NULL)");

@@ -22,7 +22,13 @@ inline constexpr std::int32_t UndeclaredVariable = 137;
 inline constexpr std::int32_t NoProcedure = 2812;
 inline constexpr std::int32_t TooManyArguments = 8144;
 inline constexpr std::int32_t MissingArgument = 201;
+inline constexpr std::int32_t NestedTooDeeply = 191;  // Some part ... nested too deeply
 }  // namespace engine_err
+
+// How deeply the translator follows nested parentheses (each level is a call of its
+// own). SQLite's parser takes far fewer levels (of parentheses, and of the vx_add calls
+// that + becomes); the engine reports its refusal under NestedTooDeeply too.
+inline constexpr int kMaxExpressionDepth = 900;
 
 struct Token {
   enum Kind : std::uint8_t { Word, Variable, String, Quoted, Number, Punct };
@@ -102,7 +108,8 @@ std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& 
 // form. Literals stay as written where SQLite reads them other than as values: in a
 // SELECT's result list (they name its columns), in ORDER BY / GROUP BY (positions), in a
 // type's size, in batches that create, alter or drop objects; and so do numbers other
-// than plain integers.
+// than plain integers, and LIKE patterns (a bound pattern makes SQLite prepare the
+// statement again for each value).
 struct Literal {
   bool isText = false;
   std::string text;  // UTF-8, quotes undone
@@ -113,7 +120,9 @@ struct BoundForm {
   std::vector<std::size_t> tokens;  // their indexes among the batch's tokens
   std::vector<Literal> values;      // their values, for :1, :2, ...
 };
-// Null when no literal can be bound (the batch is then translated as written).
+// Null when no literal can be bound, or more than kMaxBoundLiterals could (the batch is
+// then translated as written).
+inline constexpr std::size_t kMaxBoundLiterals = 100;
 std::optional<BoundForm> BindableLiterals(std::string_view sql);
 
 // The CHECK constraints that CREATE TABLE writes are named after what they refuse, so that
