@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "db/db_fixture.hpp"
 #include "platform/db/internal.hpp"
 #include "vexlan256/error.hpp"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "platform/db/internal.hpp"
 #include "vexlan256/settings.hpp"
 
