@@ -428,6 +428,10 @@ Toks RewriteWords(const Toks& in) {
         t.push_back(MakeWord(u == "LEFT" ? "vx_left" : "vx_right"));
         continue;
       }
+      if (u == "REPLACE") {
+        t.push_back(MakeWord("vx_replace"));
+        continue;
+      }
       if (u == "CHARINDEX") {
         t.push_back(MakeWord("vx_charindex"));
         continue;
