@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "db/db_fixture.hpp"
 #include "platform/db/database.hpp"
+#include "support/db_fixture.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256 {
