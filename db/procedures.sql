@@ -190,7 +190,9 @@ END
 GO
 
 -- One link per page instance and parameter: a saved parameter replaces the page
--- instance's earlier link to the same parameter, or to the same definition.
+-- instance's earlier link to the same parameter, or to the same definition. When that
+-- link is already the only one, it is kept and only its user context written, so that
+-- saving what was loaded changes no row.
 CREATE PROCEDURE usp_updateXrefReportParamTable
   @ReportPageInstanceRef int,
   @ReportParameterDefRef int,
@@ -199,12 +201,25 @@ CREATE PROCEDURE usp_updateXrefReportParamTable
 AS
 BEGIN
   SET NOCOUNT ON
-  DELETE FROM report_page_instance_parameter
-  WHERE report_page_instance_ref = @ReportPageInstanceRef
-    AND (report_parameter_ref = @ReportParameterRef
-         OR (@ReportParameterDefRef > 0 AND report_parameter_definition_ref = @ReportParameterDefRef))
-  INSERT INTO report_page_instance_parameter (report_page_instance_ref, report_parameter_definition_ref,
-                                              report_parameter_ref, user_context)
-  VALUES (@ReportPageInstanceRef, @ReportParameterDefRef, @ReportParameterRef, REPLACE(@UserContext, '''''', ''''))
+  IF (SELECT count(*) FROM report_page_instance_parameter
+      WHERE report_page_instance_ref = @ReportPageInstanceRef
+        AND (report_parameter_ref = @ReportParameterRef
+             OR (@ReportParameterDefRef > 0 AND report_parameter_definition_ref = @ReportParameterDefRef))) = 1
+     AND EXISTS (SELECT 1 FROM report_page_instance_parameter
+                 WHERE report_page_instance_ref = @ReportPageInstanceRef
+                   AND report_parameter_ref = @ReportParameterRef
+                   AND report_parameter_definition_ref = @ReportParameterDefRef)
+    UPDATE report_page_instance_parameter SET user_context = REPLACE(@UserContext, '''''', '''')
+    WHERE report_page_instance_ref = @ReportPageInstanceRef AND report_parameter_ref = @ReportParameterRef
+  ELSE
+  BEGIN
+    DELETE FROM report_page_instance_parameter
+    WHERE report_page_instance_ref = @ReportPageInstanceRef
+      AND (report_parameter_ref = @ReportParameterRef
+           OR (@ReportParameterDefRef > 0 AND report_parameter_definition_ref = @ReportParameterDefRef))
+    INSERT INTO report_page_instance_parameter (report_page_instance_ref, report_parameter_definition_ref,
+                                                report_parameter_ref, user_context)
+    VALUES (@ReportPageInstanceRef, @ReportParameterDefRef, @ReportParameterRef, REPLACE(@UserContext, '''''', ''''))
+  END
 END
 GO

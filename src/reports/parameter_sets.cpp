@@ -1,11 +1,12 @@
 #include "reports/parameter_sets.hpp"
 
+#include "core/data_access.hpp"
 #include "reports/procedures.hpp"
 #include "vexlan256/settings.hpp"
 
 namespace vexlan256::reports {
 
-void LoadReportParameters(ParameterSetFields& s, std::int16_t pageInstanceRef,
+void LoadReportParameters(ParameterSetFields& s, std::int32_t pageInstanceRef,
                           std::int16_t reportRef, const Text& userContext) {
   auto& settings = ThreadSettings::Current();
   // A connection left open by a failed load is replaced (and so released) here.
@@ -48,7 +49,7 @@ void LoadReportParameters(ParameterSetFields& s, std::int16_t pageInstanceRef,
         .theParameterPrompt = TextColumn(row, u"ParameterPrompt"),
         .theParameterDataType =
             static_cast<ReportParameterDataType>(Int32Column(row, u"rpparameterValueType")),
-        .theParameterRef = Int16Column(row, u"reportparameter_REF"),
+        .theParameterRef = Int32Column(row, u"reportparameter_REF"),
         .theParameterPublic = TruthColumn(row, u"parameterpublic")};
     PrivAddParameter(s, a);
   }
@@ -101,23 +102,27 @@ void ClearReportParameters(ParameterSetFields& s) {
   s.SetParameters = KeyedList<ReportParameter>();
 }
 
-void SaveReportParameters(ParameterSetFields& s) {
+namespace {
+
+void SaveEveryParameter(ParameterSetFields& s) {
   auto connection = OpenConnection();
   const std::int32_t count = s.SetParameters.Count();
   for (std::int32_t i = 1; i <= count; ++i) {
     const auto& p = s.SetParameters.Item(Variant(i));
     // The seven values common to update and insert, in the procedures' order. Texts are
-    // read through the display-form properties and sent with apostrophes doubled.
+    // sent as held, with apostrophes doubled (the procedures undo the doubling), so that
+    // what was loaded is stored back unchanged: the display form would turn a stored
+    // "''" into "'" and the value's trimming would drop its spaces.
     auto values = [&](Procedure& proc) {
-      proc.Text255(u"ParameterName", SqlFriendly(p->ParameterName()))
-          .Text255(u"ParameterValue", SqlFriendly(p->ParameterValue().text()))
-          .Text255(u"ParameterPrompt", SqlFriendly(p->ParameterPrompt()))
+      proc.Text255(u"ParameterName", SqlFriendly(ObjectFields::HeldName(*p)))
+          .Text255(u"ParameterValue", SqlFriendly(ObjectFields::HeldValue(*p).ToText()))
+          .Text255(u"ParameterPrompt", SqlFriendly(ObjectFields::HeldPrompt(*p)))
           .Truth(u"ParameterUserDefined", p->ParameterUserDefined())
           .Integer(u"ParameterValueType", p->ParameterDataType())
           .Text255(u"ParameterContextRef", SqlFriendly(s.SetUserContext))
           .Truth(u"ParameterPublic", p->ParameterPublic());
     };
-    std::int16_t number = 0;
+    std::int32_t number = 0;
     if (p->ParameterRef() != 0) {
       Procedure update(connection, u"usp_updateReportParameter");
       update.Integer(u"ParameterRef", p->ParameterRef());
@@ -130,7 +135,7 @@ void SaveReportParameters(ParameterSetFields& s) {
       insert.ReturnValue(u"ReturnParamID");
       values(insert);
       insert.Execute();
-      number = insert.Value(u"ReturnParamID").ToInteger();
+      number = insert.Value(u"ReturnParamID").ToLong();
     }
     Procedure(connection, u"usp_updateXrefReportParamTable")
         .Integer(u"ReportPageInstanceRef", s.SetPageInstanceRef)
@@ -140,6 +145,13 @@ void SaveReportParameters(ParameterSetFields& s) {
         .Execute();
   }
   connection->Close();
+}
+
+}  // namespace
+
+void SaveReportParameters(ParameterSetFields& s) {
+  // Every parameter and its link land together, or none does.
+  AsOneUnit([&] { SaveEveryParameter(s); });
 }
 
 }  // namespace vexlan256::reports

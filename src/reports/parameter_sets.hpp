@@ -9,7 +9,7 @@ namespace vexlan256::reports {
 
 // Defaults first; each saved parameter replaces the default of its definition and
 // goes to the end of the list.
-void LoadReportParameters(ParameterSetFields& s, std::int16_t pageInstanceRef,
+void LoadReportParameters(ParameterSetFields& s, std::int32_t pageInstanceRef,
                           std::int16_t reportRef, const Text& userContext);
 // Over ThreadSettings::ReportConnection, which must be open.
 void PrivAddParameter(ParameterSetFields& s, const AddParameterArgs& a);
