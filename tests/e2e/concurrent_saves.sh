@@ -147,7 +147,13 @@ for round in $(seq 1 6); do
     curl -s -o /dev/null --data "report=$report&name=site+$round+$i" "$(base)/report/create" &
     posts+=($!)
   done
-  sleep "0.$((RANDOM % 3 + 1))"
+  # Killed once this round's pages are being made, at a random point after that.
+  made_before=$(q "SELECT count(*) FROM report_page_instance")
+  for _ in $(seq 50); do
+    [ "$(q 'SELECT count(*) FROM report_page_instance')" -gt "$made_before" ] && break
+    sleep 0.1
+  done
+  sleep "0.$((RANDOM % 3))"
   stop_site -KILL
   wait "${posts[@]}" || true
 done

@@ -253,7 +253,7 @@ TEST_F(Persistence, SetupReportToRenderLoadsAsUnknownAndSetsTheCurrentPage) {
   EXPECT_EQ(FailureOf([&] { r.CurrentPageInstance(); }), 5);
   EXPECT_EQ(FailureOf([&] { r.ReportRenderURL({.theGlobalHashKey = u"k"}); }), 5);
   Variant second(std::int32_t{2});
-  const std::int16_t page = r.PageInstanceItem(second)->ReportPageInstanceRef();
+  const std::int32_t page = r.PageInstanceItem(second)->ReportPageInstanceRef();
   r.SetupReportToRender({.theReportRef = ref, .theReportPageRef = page});
   EXPECT_EQ(r.CurrentPageInstance()->PageName(), u"Members' evenings");
 }

@@ -263,7 +263,7 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
           const std::string pref = std::to_string(page->ReportPageInstanceRef());
           std::string link;
           if (key) {
-            std::int16_t pageRef = page->ReportPageInstanceRef();
+            std::int32_t pageRef = page->ReportPageInstanceRef();
             link = ToUtf8(r->ReportRenderURL(ReportRenderURLArgs{*key, pageRef}));
           }
           body +=
