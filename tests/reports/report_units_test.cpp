@@ -109,11 +109,11 @@ TEST_F(ReportUnits, ANewPageInstancesParametersAreLinkedToIt) {
       {.theParameterDefRef = DefinitionRef(u"A"), .theParameterValue = Variant(u"v")});
   p.SavePageInstance();
   ASSERT_GT(p.ReportPageInstanceRef(), 0);
-  EXPECT_EQ(Rows(u"SELECT report_page_instance_ref, rp.parameter_value FROM "
-                 u"report_page_instance_parameter x JOIN report_parameter rp ON "
-                 u"rp.report_parameter_ref = x.report_parameter_ref WHERE "
-                 u"rp.parameter_value = 'v'"),
-            std::to_string(p.ReportPageInstanceRef()) + "|v\n");
+  EXPECT_EQ(Rows(u"SELECT rp.parameter_value FROM report_page_instance_parameter x JOIN "
+                 u"report_parameter rp ON rp.report_parameter_ref = x.report_parameter_ref "
+                 u"WHERE x.report_page_instance_ref = " +
+                 ToText(p.ReportPageInstanceRef())),
+            "v\n");
 }
 
 // Page instance, parameter and running numbers grow with every save; past 32767 the
