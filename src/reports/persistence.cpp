@@ -1,6 +1,6 @@
 #include "reports/persistence.hpp"
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "reports/parameter_sets.hpp"
 #include "reports/procedures.hpp"
 #include "vexlan256/reportparameterset.hpp"
