@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/error.hpp"

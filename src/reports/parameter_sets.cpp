@@ -1,5 +1,6 @@
 #include "reports/parameter_sets.hpp"
 
+#include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "reports/procedures.hpp"
 
@@ -117,12 +118,12 @@ void SaveEveryParameter(ParameterSetFields& s) {
     // what was loaded is stored back unchanged: the display form would turn a stored
     // "''" into "'" and the value's trimming would drop its spaces.
     auto values = [&](Procedure& proc) {
-      proc.Text255(u"ParameterName", SqlFriendly(ObjectFields::HeldName(*p)))
-          .Text255(u"ParameterValue", SqlFriendly(ObjectFields::HeldValue(*p).ToText()))
-          .Text255(u"ParameterPrompt", SqlFriendly(ObjectFields::HeldPrompt(*p)))
+      proc.Text255(u"ParameterName", SqlQuote(ObjectFields::HeldName(*p)))
+          .Text255(u"ParameterValue", SqlQuote(ObjectFields::HeldValue(*p).ToText()))
+          .Text255(u"ParameterPrompt", SqlQuote(ObjectFields::HeldPrompt(*p)))
           .Truth(u"ParameterUserDefined", p->ParameterUserDefined())
           .Integer(u"ParameterValueType", p->ParameterDataType())
-          .Text255(u"ParameterContextRef", SqlFriendly(s.SetUserContext))
+          .Text255(u"ParameterContextRef", SqlQuote(s.SetUserContext))
           .Truth(u"ParameterPublic", p->ParameterPublic());
     };
     std::int32_t number = 0;
@@ -144,7 +145,7 @@ void SaveEveryParameter(ParameterSetFields& s) {
         .Integer(u"ReportPageInstanceRef", s.SetPageInstanceRef)
         .Integer(u"ReportParameterDefRef", p->ParameterDefinitionRef())
         .Integer(u"ReportParameterRef", number)
-        .Text255(u"UserContext", SqlFriendly(s.SetUserContext))
+        .Text255(u"UserContext", SqlQuote(s.SetUserContext))
         .Execute();
   }
   connection->Close();

@@ -1,5 +1,6 @@
 #include "reports/persistence.hpp"
 
+#include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "reports/parameter_sets.hpp"
 #include "reports/procedures.hpp"
@@ -130,9 +131,9 @@ void SaveReport(ReportFields& r) {
       auto connection = OpenConnection();
       Procedure(connection, u"usp_updateReport")
           .Integer(u"ReportRef", r.Report_REF)
-          .Text255(u"ReportName", SqlFriendly(r.ReportName))
+          .Text255(u"ReportName", SqlQuote(r.ReportName))
           .Integer(u"ReportStatus", r.ReportStatus)
-          .Text255(u"ContextUser", SqlFriendly(r.ReportUserContext))
+          .Text255(u"ContextUser", SqlQuote(r.ReportUserContext))
           .Execute();
       const std::int32_t count = r.PageInstances.Count();
       for (std::int32_t i = 1; i <= count; ++i) {
@@ -193,19 +194,19 @@ void SavePageInstance(PageInstanceFields& p) {
       if (p.ReportPageInstanceRef != 0) {
         Procedure(connection, u"usp_updateReportPageInstance")
             .Integer(u"ReportPageInstanceRef", p.ReportPageInstanceRef)
-            .Text255(u"PageName", SqlFriendly(p.PageName))
+            .Text255(u"PageName", SqlQuote(p.PageName))
             .Integer(u"PageReportRef", p.PageReportRef)
             .Integer(u"PageReportStatus", p.PageReportStatus)
-            .Text255(u"ContextUser", SqlFriendly(p.ReportPageUserContext))
+            .Text255(u"ContextUser", SqlQuote(p.ReportPageUserContext))
             .Execute();
       } else {
         // The status is not sent: the procedure gives a new page instance its own.
         Procedure insert(connection, u"usp_insertNewPageInstance");
         insert.ReturnValue(u"ReturnID")
             .Integer(u"ReportRef", p.ReportRef)
-            .Text255(u"PageName", SqlFriendly(p.PageName))
+            .Text255(u"PageName", SqlQuote(p.PageName))
             .Integer(u"PageReportRef", p.PageReportRef)
-            .Text255(u"ContextUser", SqlFriendly(p.ReportPageUserContext))
+            .Text255(u"ContextUser", SqlQuote(p.ReportPageUserContext))
             .Execute();
         p.ReportPageInstanceRef = insert.Value(u"ReturnID").ToLong();
       }
