@@ -1,5 +1,5 @@
 // Duplicate search: aliases, link tables, joins and conditions of the search statement.
-#include "dedupe/search.hpp"
+#include "duplicates/search.hpp"
 
 #include <algorithm>
 #include <array>
