@@ -44,7 +44,7 @@ class FileReplacement : public ::testing::Test {
     template_ = Path("t.dotx");
     testing::WriteFile(
         template_,
-        testing::PackFolder(VEXLAN256_SOURCE_DIR "/db/templates/CPDStatement", kTemplateParts));
+        testing::PackFolder(VEXLAN256_SOURCE_DIR "/templates/CPDStatement", kTemplateParts));
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
