@@ -358,7 +358,8 @@ class OdbcConnection : public Connection {
         Check(SQLGetData(h, c, SQL_C_SBIGINT, &v, 0, &ind), SQL_HANDLE_STMT, h, u"SQLGetData");
         if (ind == SQL_NULL_DATA) return Variant::Null();
         if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<std::int32_t>(v));
-        return Variant(static_cast<double>(v));
+        // Beyond 32 bits the value's own digits, as text: a Double would show only 15.
+        return Variant(ToText(static_cast<std::int64_t>(v)));
       }
       case SQL_BIT: {
         unsigned char v = 0;
@@ -366,11 +367,33 @@ class OdbcConnection : public Connection {
         if (ind == SQL_NULL_DATA) return Variant::Null();
         return Variant(v != 0);
       }
-      case SQL_REAL:
-      case SQL_FLOAT:
-      case SQL_DOUBLE:
       case SQL_DECIMAL:
       case SQL_NUMERIC: {
+        // As the server writes it: a Double when its 15 digits hold every digit of it,
+        // else the server's text, so that no digit is lost.
+        char buf[80];
+        Check(SQLGetData(h, c, SQL_C_CHAR, buf, sizeof buf, &ind), SQL_HANDLE_STMT, h,
+              u"SQLGetData");
+        if (ind == SQL_NULL_DATA) return Variant::Null();
+        const std::string text(buf);
+        std::string trimmed = text;  // "12.3400" holds the digits of 12.34
+        if (trimmed.find('.') != std::string::npos) {
+          while (!trimmed.empty() && trimmed.back() == '0') trimmed.pop_back();
+          if (!trimmed.empty() && trimmed.back() == '.') trimmed.pop_back();
+        }
+        std::size_t digits = 0;
+        bool leading = true;
+        for (char ch : trimmed) {
+          if (ch < '0' || ch > '9' || (leading && ch == '0')) continue;
+          leading = false;
+          ++digits;
+        }
+        if (digits <= 15) return Variant(std::strtod(text.c_str(), nullptr));
+        return Variant(FromUtf8(trimmed));
+      }
+      case SQL_REAL:
+      case SQL_FLOAT:
+      case SQL_DOUBLE: {
         double v = 0;
         Check(SQLGetData(h, c, SQL_C_DOUBLE, &v, 0, &ind), SQL_HANDLE_STMT, h, u"SQLGetData");
         if (ind == SQL_NULL_DATA) return Variant::Null();
