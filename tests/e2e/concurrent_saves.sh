@@ -106,16 +106,26 @@ start_site() {
   done
   echo "the site did not start"; exit 1
 }
+# The session cookie (jar.txt) and the form token ($token) a browser on the site holds;
+# every POST carries both, and the site's Origin.
+session() {
+  curl -s -c jar.txt -b jar.txt -o home.html "$(base)/"
+  token=$(grep -o 'name="csrf_token" value="[^"]*"' home.html | head -1 | sed 's/.*value="//; s/"$//' || true)
+  [ -n "$token" ] || token=$(grep -o '<meta name="csrf-token" content="[^"]*"' home.html | head -1 | sed 's/.*content="//; s/"$//' || true)
+  [ -n "$token" ] || { echo "the site gave no form token"; exit 1; }
+}
+post() { curl -s -b jar.txt -H "Origin: $(base)" "$@"; }
 stop_site() { kill "${1:--TERM}" "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; server=; }
 base() { echo "http://127.0.0.1:$port"; }
 
 # The same address form posted 12 times at once.
 start_site
+session
 country=$(q "SELECT min(l.lookup_ref) FROM lookup l JOIN lookup_type t ON t.lookup_type_ref = l.lookup_type_ref WHERE t.lookup_type_code = 'CTRY'")
 ended=$(q "SELECT ind_loc_ref FROM individual_loc WHERE individual_ref = $person AND valid_to IS NULL")
 posts=()
 for i in $(seq 1 12); do
-  curl -s -o "post$i.html" --data "EntityType=INDIVIDUAL&SysRef=$person&LocRef=$ended&LocType=5&Cref=$country&main_loc=Y&Add1=2+Site+St&Town=Site$i&Postcode=YO1+1AA&AddValidate=Add1,Line+1|Town,Town|Postcode,Postcode|Cref,Country&override=2" "$(base)/address/save" &
+  post -o "post$i.html" --data "csrf_token=$token&EntityType=INDIVIDUAL&SysRef=$person&LocRef=$ended&LocType=5&Cref=$country&main_loc=Y&Add1=2+Site+St&Town=Site$i&Postcode=YO1+1AA&AddValidate=Add1,Line+1|Town,Town|Postcode,Postcode|Cref,Country&override=2" "$(base)/address/save" &
   posts+=($!)
 done
 wait "${posts[@]}"
@@ -127,13 +137,13 @@ meanwhile=$(cat post*.html | grep -c "This address was changed meanwhile" || tru
 page=$(q "SELECT report_page_instance_ref FROM report_page_instance WHERE page_name = 'York members'")
 q "UPDATE report_parameter SET parameter_value = '  Yo''''rk  ', parameter_name = 'T''''own' WHERE report_parameter_ref IN (SELECT report_parameter_ref FROM report_page_instance_parameter WHERE report_page_instance_ref = $page)"
 q .dump >before.sql
-form=$(curl -s "$(base)/report/instance?report=$report&page=$page")
+form=$(curl -s -b jar.txt "$(base)/report/instance?report=$report&page=$page")
 post=$(printf '%s' "$form" | python3 -c '
 import html, re, sys, urllib.parse
 fields = re.findall(r"<input[^>]*name=\"(p\d+)\"[^>]*value=\"([^\"]*)\"", sys.stdin.read())
 print(urllib.parse.urlencode([(n, html.unescape(v)) for n, v in fields]))')
 [ -n "$post" ] || fail "site edit: the form shows no parameter"
-curl -s -o saved.html -w '%{http_code}' --data "report=$report&page=$page&$post" "$(base)/report/instance" >code.txt
+post -o saved.html -w '%{http_code}' --data "csrf_token=$token&report=$report&page=$page&$post" "$(base)/report/instance" >code.txt
 [ "$(cat code.txt)" = 303 ] || fail "site edit: the save answered $(cat code.txt)"
 q .dump >after.sql
 diff before.sql after.sql >dump.diff || fail "site edit: the save changed stored rows: $(head -c 600 dump.diff)"
@@ -141,10 +151,10 @@ diff before.sql after.sql >dump.diff || fail "site edit: the save changed stored
 # Killed while creating pages.
 before_pages=$(q "SELECT count(*) FROM report_page_instance")
 for round in $(seq 1 6); do
-  [ -n "$server" ] || start_site
+  [ -n "$server" ] || { start_site; session; }
   posts=()
   for i in $(seq 1 20); do
-    curl -s -o /dev/null --data "report=$report&name=site+$round+$i" "$(base)/report/create" &
+    post -o /dev/null --data "csrf_token=$token&report=$report&name=site+$round+$i" "$(base)/report/create" &
     posts+=($!)
   done
   # Killed once this round's pages are being made, at a random point after that.

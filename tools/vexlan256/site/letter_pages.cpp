@@ -9,6 +9,7 @@
 
 #include "site/address_object.hpp"
 #include "site/layout.hpp"
+#include "site/merge_options.hpp"
 #include "site/site_data.hpp"
 #include "vexlan256/error.hpp"
 #include "vexlan256/mailmerge.hpp"
@@ -79,11 +80,11 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
                       Html(r[1]) + "</option>";
       try {
         m->GetMergeFields(GetMergeFieldsArgs{group, true, connection});
-        page += "<p>Group <input name=\"group\" id=\"group\" size=3 value=\"" +
-                std::to_string(group) +
-                "\"> merge fields: <select id=\"fields\" "
-                "onchange=\"document.getElementById('body').value += this.value\">" +
-                ToUtf8(m->ReturnMergeOptionsList()) + "</select></p>\n";
+        page +=
+            "<p>Group <input name=\"group\" id=\"group\" size=3 value=\"" + std::to_string(group) +
+            "\"> merge fields: <select id=\"fields\" "
+            "onchange=\"document.getElementById('body').value += this.value\">" +
+            EncodedMergeOptions(m->ReturnMergeOptionsList(), connection, group) + "</select></p>\n";
         page += "<p>Recipients of this mailing: <select id=\"recipients\" size=3>" +
                 ToUtf8(m->GetEmailAddresses(GetEmailAddressesArgs{refs, connection})) +
                 "</select></p>\n<p>Preview for: <select name=\"email\" id=\"email\">" + recipients +
@@ -101,8 +102,9 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
       if (email > 0) {
         try {
           m->LastError.clear();
-          const Text merged =
-              m->BuildEmailText(BuildEmailTextArgs{body, email, group, true, connection});
+          // A preview is a GET: the merge statements run on a connection that cannot write.
+          const Text merged = m->BuildEmailText(BuildEmailTextArgs{
+              body, email, group, true, connection + u";ApplicationIntent=ReadOnly"});
           if (!m->LastError.empty()) {
             Log("BuildEmailText: " + ToUtf8(m->LastError));
             page += "<p class=\"error\" id=\"failure\">The preview could not be built.</p>\n";
@@ -116,6 +118,8 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
         } catch (const Error& e) {
           page += Plain(e, "The preview");
         }
+        Text again = connection;  // later calls on this thread may write again
+        m->Connection(again);
       }
       SendPage(res, "Mail merge", page);
     });
@@ -161,11 +165,11 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
         if (!w->GenerateCPDDocument(
                 GenerateCPDDocumentArgs{FromUtf8(templ), FromUtf8(out), connection, {}})) {
           Log("GenerateCPDDocument: " + ToUtf8(w->ErrNo) + " " + ToUtf8(w->ErrDesc));
-          failure = "The statement could not be built: " + ToUtf8(w->ErrDesc) + ".";
+          failure = "The statement could not be built; the details are in the server's log.";
         }
       } catch (const Error& e) {
         Log("WordDoc: " + ToUtf8(e.description));
-        failure = "The statement could not be built: " + ToUtf8(e.description) + ".";
+        failure = "The statement could not be built; the details are in the server's log.";
       }
       std::ifstream file(out, std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
