@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data_access/data_access.hpp"
-#include "db/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {
