@@ -1,8 +1,6 @@
 #include "platform/db/database.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <unordered_map>
 #include <utility>
@@ -168,25 +166,6 @@ bool IsEmbedded(const ConnectionString& cs) {
 
 namespace {
 
-// A descriptor of the database file, held so that the file can be asked whether it was
-// touched with fstat, which is much cheaper than a stat of its path.
-struct FileHandle {
-  int fd = -1;
-  FileHandle() = default;
-  explicit FileHandle(int f) : fd(f) {}
-  FileHandle(FileHandle&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
-  FileHandle& operator=(FileHandle&& o) noexcept {
-    if (this != &o) {
-      if (fd >= 0) ::close(fd);
-      fd = std::exchange(o.fd, -1);
-    }
-    return *this;
-  }
-  ~FileHandle() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 struct PoolEntry {
   Text key;  // the connection string it was opened with
   std::unique_ptr<Connection> connection;
@@ -196,11 +175,6 @@ struct PoolEntry {
   std::string path;
   ino_t inode = 0;
   dev_t device = 0;
-  // The file's status change time when its path last named it: removing, renaming or
-  // replacing the file changes it (or drops its link count to 0), so while it is
-  // unchanged the path cannot have been given to another file.
-  FileHandle file;
-  timespec changed{};
 };
 
 // Connection strings hashed and compared as views, so that asking the pool for one
@@ -248,31 +222,23 @@ thread_local std::uint64_t statement_count = 0;
 
 constexpr std::size_t kMaxIdlePerKey = 8;
 
-bool FileIdentity(const std::string& path, ino_t& inode, dev_t& device,
-                  timespec* changed = nullptr) {
+// The file's identity as its path names it now. No descriptor of the database file is
+// kept open beside SQLite's own: on POSIX, closing any descriptor of a file drops every
+// lock the process holds on it, so a second descriptor closed with a pool entry would
+// silently release another connection's locks.
+bool FileIdentity(const std::string& path, ino_t& inode, dev_t& device) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   inode = st.st_ino;
   device = st.st_dev;
-  if (changed) *changed = st.st_ctim;
   return true;
 }
 
-// Whether the pooled connection's file is still the one its path names. An untouched
-// file (same change time, still linked) is; otherwise (a write changes the time too)
-// the path is asked.
-bool StillAtPath(PoolEntry& e) {
-  struct stat st {};
-  if (e.file.fd >= 0 && ::fstat(e.file.fd, &st) == 0 && st.st_nlink > 0 &&
-      st.st_ctim.tv_sec == e.changed.tv_sec && st.st_ctim.tv_nsec == e.changed.tv_nsec)
-    return true;
+// Whether the pooled connection's file is still the one its path names.
+bool StillAtPath(const PoolEntry& e) {
   ino_t inode;
   dev_t device;
-  timespec changed{};
-  if (!FileIdentity(e.path, inode, device, &changed) || inode != e.inode || device != e.device)
-    return false;
-  e.changed = changed;
-  return true;
+  return FileIdentity(e.path, inode, device) && inode == e.inode && device == e.device;
 }
 
 // What callers hold: an adapter connection that goes back to the pool on Close.
@@ -354,15 +320,7 @@ std::shared_ptr<Connection> Open(TextView connectionString) {
     entry.embedded = true;
     const Text* db = cs.Find(u"Database");
     entry.path = db ? ToUtf8(*db) : std::string();
-    entry.file = FileHandle(::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (entry.file.fd >= 0 && ::fstat(entry.file.fd, &st) == 0) {
-      entry.inode = st.st_ino;
-      entry.device = st.st_dev;
-      entry.changed = st.st_ctim;
-    } else {
-      FileIdentity(entry.path, entry.inode, entry.device, &entry.changed);
-    }
+    FileIdentity(entry.path, entry.inode, entry.device);
   } else {
     entry.connection = OpenOdbc(connectionString);
   }
