@@ -87,8 +87,7 @@ std::string EnsureReportHashKey() {
     return "cannot keep report_hash_key in " + path + ": " + ToUtf8(e.description);
   }
   deployment::Reload();
-  std::cout << "vexlan256 serve: made report_hash_key in " << path << " (owner only)"
-            << std::endl;
+  std::cout << "vexlan256 serve: made report_hash_key in " << path << " (owner only)" << std::endl;
   return {};
 }
 
@@ -125,8 +124,7 @@ int Serve(int argc, char** argv) {
         return 1;
       }
       port = *n;
-    }
-    else if (a == "--db")
+    } else if (a == "--db")
       dbPath = next();
     else {
       std::cerr << "usage: vexlan256 serve --db PATH [--host H] [--port N]\n";
