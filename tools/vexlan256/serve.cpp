@@ -141,6 +141,9 @@ int Serve(int argc, char** argv) {
     std::cerr << "vexlan256 serve: report links are refused: " << why << "\n";
   httplib::Server server;
   server.set_socket_options(ExclusiveSocket);
+  // Each answer leaves at once: with Nagle's algorithm on, a body sent after its headers
+  // waits for the client's delayed acknowledgement (some 40 ms a request).
+  server.set_tcp_nodelay(true);
   site::Mount(server, dbPath);
   if (!server.bind_to_port(host, port)) {
     std::cerr << "vexlan256 serve: cannot listen on " << host << ":" << port << ": "

@@ -59,6 +59,7 @@ void CreateDatabase(const std::string& path, bool sample) {
   std::vector<std::string> scripts;
   for (auto& f : files) scripts.push_back(ReadFile(f));
   {
+    ConfigureSqlite();
     sqlite3* db = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

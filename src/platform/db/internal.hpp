@@ -56,6 +56,10 @@ ConnectionString ParseConnectionString(TextView s);
 bool IsEmbedded(const ConnectionString& cs);
 
 std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs);
+// Process-wide SQLite set-up, before SQLite's first use: memory statistics off (with
+// them on, every allocation of every connection takes one process-wide mutex). Later
+// calls, and a host that started SQLite itself first, change nothing.
+void ConfigureSqlite();
 std::unique_ptr<Connection> OpenOdbc(TextView connectionString);
 
 // ODBC: the driver that stands for Windows' "SQL Server" drivers and providers, and an

@@ -2,11 +2,34 @@
 
 #include <httplib.h>
 
+#include "platform/db/database.hpp"
 #include "site/layout.hpp"
+#include "vexlan256/settings.hpp"
 
 namespace vexlan256::site {
 
+void FillHostDictionaries(const Text& connection, std::int32_t textId) {
+  auto c = db::Open(connection);
+  auto text = std::make_shared<MapDictionary>();
+  auto rs =
+      c->Open(u"SELECT web_text_area, web_text_label, web_text FROM web_text WHERE text_id = " +
+              FromUtf8(std::to_string(textId)));
+  const Text id = FromUtf8(std::to_string(textId));
+  for (; !rs->Eof(); rs->MoveNext())
+    text->Add(rs->Field(0).ToText() + rs->Field(1).ToText() + id, rs->Field(2));
+  rs->Close();
+  auto config = std::make_shared<MapDictionary>();
+  rs = c->Open(u"SELECT global_config, setting FROM web_config");
+  for (; !rs->Eof(); rs->MoveNext()) config->Add(rs->Field(0).ToText(), rs->Field(1));
+  rs->Close();
+  c->Close();
+  ThreadSettings& s = ThreadSettings::Current();
+  s.ShowTextDictionary = std::move(text);
+  s.WebConfigDictionary = std::move(config);
+}
+
 std::shared_ptr<Dispatchable> NewAddress(const Text& connection, const httplib::Request& req) {
+  FillHostDictionaries(connection, 1);
   auto a = CreateObject(u"vexlan256.address");
   a->Invoke(u"Connection", InvokeKind::Call, {connection});
   a->Invoke(u"SysDebug", InvokeKind::Call, {true});

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "site/address_object.hpp"
 #include "site/layout.hpp"
 #include "site/site_data.hpp"
 #include "vexlan256/error.hpp"
@@ -53,6 +54,7 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
                                                     u"[MEMBERNO].");
       const std::int32_t email = ParseNumber(req.get_param_value("email")).value_or(0);
       std::string page = "<form method=\"get\" action=\"/mailmerge\" id=\"merge\">\n";
+      FillHostDictionaries(connection, 1);
       auto m = std::dynamic_pointer_cast<MailMerge>(CreateObject(u"vexlan256.MailMerge"));
       bool on = true;
       Text cs = connection;

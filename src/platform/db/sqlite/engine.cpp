@@ -816,7 +816,16 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
 
 }  // namespace
 
+void ConfigureSqlite() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
 std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
+  ConfigureSqlite();
   const Text* path = cs.Find(u"Database");
   if (!path) path = cs.Find(u"Data Source");
   if (!path || path->empty())
