@@ -1,0 +1,23 @@
+// What the engine's function files share: SQL Server's errors as SQLite results, a value's
+// text and the parts of a date. Internal to the embedded engine.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace vexlan256::db::sqlite::detail {
+
+// Errors carry SQL Server's number in front of the message; the engine splits it off.
+void ResultError(sqlite3_context* ctx, int number, const std::string& message);
+std::string ValueText(sqlite3_value* v);
+
+extern const char* const kMonths[12];
+
+struct Stamp {
+  int y = 1900, mo = 1, d = 1, h = 0, mi = 0, s = 0, ms = 0;
+};
+bool ValidDay(int y, int mo, int d);
+std::string Format(const Stamp& t);
+
+}  // namespace vexlan256::db::sqlite::detail

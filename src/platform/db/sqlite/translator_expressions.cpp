@@ -1,0 +1,409 @@
+// The translator's expressions: SQL Server's operators, functions and literals in SQLite's form.
+#include "platform/db/sqlite/translator_parts.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+
+#include "platform/db/sqlite/functions.hpp"
+#include "vexlan256/error.hpp"
+
+namespace vexlan256::db::sqlite::detail {
+
+thread_local const ColumnTypeFn* g_columnType = nullptr;
+
+// isNull(a, b) has the type of a: a column of a number type turns b into a number.
+void RewriteIsNull(const Toks& in, std::size_t& i, Toks& t) {
+  const std::size_t open = i + 1;
+  const std::size_t close = MatchParen(in, open, in.size());
+  std::size_t comma = 0;
+  int depth = 0;
+  for (std::size_t k = open + 1; k < close; ++k) {
+    if (IsPunct(in[k], "(")) ++depth;
+    if (IsPunct(in[k], ")")) --depth;
+    if (depth == 0 && IsPunct(in[k], ",")) {
+      if (comma) Fail(174, "The isnull function requires 2 argument(s).");
+      comma = k;
+    }
+  }
+  if (!comma) Fail(174, "The isnull function requires 2 argument(s).");
+  Toks a(in.begin() + static_cast<long>(open) + 1, in.begin() + static_cast<long>(comma));
+  Toks b(in.begin() + static_cast<long>(comma) + 1, in.begin() + static_cast<long>(close));
+  std::string type;
+  const bool column = (a.size() == 1 && a[0].kind == Token::Word) ||
+                      (a.size() == 3 && a[0].kind == Token::Word && IsPunct(a[1], ".") &&
+                       (a[2].kind == Token::Word || a[2].kind == Token::Quoted));
+  if (column && g_columnType && *g_columnType) type = (*g_columnType)(Lower(a.back().text));
+  t.push_back(MakeWord("ifnull"));
+  t.push_back(MakePunct("("));
+  Toks ra = RewriteWords(a);
+  t.insert(t.end(), ra.begin(), ra.end());
+  t.push_back(MakePunct(","));
+  Toks rb = RewriteWords(b);
+  static const std::set<std::string> numeric = {"int", "smallint", "tinyint", "bigint", "bit"};
+  static const std::set<std::string> real = {"decimal", "numeric", "float", "real", "money"};
+  static const std::set<std::string> dates = {"datetime", "smalldatetime", "date", "datetime2"};
+  if (numeric.count(type) || real.count(type) || dates.count(type)) {
+    t.push_back(MakeWord("vx_convert"));
+    t.push_back(MakePunct("("));
+    t.push_back(MakeString(Quote(numeric.count(type) ? "bigint"
+                                 : real.count(type)  ? "float"
+                                                     : "datetime")));
+    t.push_back(MakePunct(","));
+    t.insert(t.end(), rb.begin(), rb.end());
+    t.push_back(MakePunct(")"));
+  } else {
+    t.insert(t.end(), rb.begin(), rb.end());
+  }
+  t.push_back(MakePunct(")"));
+  i = close;
+}
+
+bool IsComparison(const Token& t) {
+  static const std::set<std::string> ops = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
+  return t.kind == Token::Punct && ops.count(t.text) > 0;
+}
+
+bool IsDateColumn(const Token& name) {
+  if ((name.kind != Token::Word && name.kind != Token::Quoted) || !g_columnType || !*g_columnType)
+    return false;
+  static const std::set<std::string> dates = {"datetime", "smalldatetime", "date", "datetime2"};
+  return dates.count((*g_columnType)(Lower(NameText(name)))) > 0;
+}
+
+// Whether the text literal in[i] is compared with a date column (`col op 'x'`, with the
+// tokens already written in `out`, or `'x' op [alias.]col`).
+bool ComparedWithDateColumn(const Toks& in, std::size_t i, const Toks& out) {
+  // A literal that is part of a longer operand ('x' + 1) is left to that expression.
+  static const std::set<std::string> arithmetic = {"+", "-", "*", "/", "%", "||"};
+  auto isArithmetic = [](const Token& t) {
+    return t.kind == Token::Punct && arithmetic.count(t.text) > 0;
+  };
+  if (i + 1 < in.size() && isArithmetic(in[i + 1])) return false;
+  if (out.size() >= 2 && IsComparison(out.back()) && IsDateColumn(out[out.size() - 2])) return true;
+  if (!out.empty() && isArithmetic(out.back())) return false;
+  if (i + 2 >= in.size() || !IsComparison(in[i + 1])) return false;
+  std::size_t j = i + 2;
+  if (j + 2 < in.size() && IsPunct(in[j + 1], ".")) j += 2;
+  if (j + 1 < in.size() && (IsPunct(in[j + 1], "(") || IsPunct(in[j + 1], "."))) return false;
+  return IsDateColumn(in[j]);
+}
+
+// SQL Server compares a date column with a text by reading the text as a date: the literal
+// becomes the stored form (so that texts compare as dates), or the statement fails as SQL
+// Server's does. Done here, not by a function, so that views stay readable by any client.
+Token DateLiteral(const Token& literal) {
+  // A literal standing for a bound value (:1, :2, ...) has no text to read here: failing
+  // makes the engine translate the batch with its literals as written.
+  if (!literal.text.empty() && literal.text[0] == ':')
+    Unsupported("a bound value compared with a date column");
+  std::string text;
+  for (std::size_t k = 1; k + 1 < literal.text.size(); ++k) {
+    text += literal.text[k];
+    if (literal.text[k] == '\'') ++k;
+  }
+  std::string stored;
+  const DateRead read = ReadSqlDate(text, stored);
+  if (read != DateRead::Ok) {
+    const DateReadError e = ErrorOf(read);
+    Fail(e.number, e.message);
+  }
+  return MakeString(Quote(stored));
+}
+
+// Renames and small rewrites that need no operand analysis.
+Toks RewriteWords(const Toks& in) {
+  Toks t;
+  t.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Token& tok = in[i];
+    const bool call = i + 1 < in.size() && IsPunct(in[i + 1], "(");
+    if (tok.kind == Token::Variable) {
+      const std::string u = Upper(tok.text);
+      if (u == "@@IDENTITY") {
+        t.push_back(MakeWord("last_insert_rowid"));
+        t.push_back(MakePunct("("));
+        t.push_back(MakePunct(")"));
+      } else if (u == "@@ROWCOUNT") {
+        t.push_back(MakeWord("changes"));
+        t.push_back(MakePunct("("));
+        t.push_back(MakePunct(")"));
+      } else if (u.rfind("@@", 0) == 0) {
+        Unsupported("the system variable " + tok.text);
+      } else {
+        Token v = tok;
+        v.text = Lower(tok.text);
+        t.push_back(v);
+      }
+      continue;
+    }
+    if (tok.kind == Token::Punct) {
+      if (tok.text == "!<") {
+        t.push_back(MakePunct(">="));
+        continue;
+      }
+      if (tok.text == "!>") {
+        t.push_back(MakePunct("<="));
+        continue;
+      }
+      if (tok.text == "+=" || tok.text == "-=" || tok.text == "*=" || tok.text == "/=")
+        Unsupported("the compound assignment " + tok.text);
+      if (tok.text == "::") Unsupported("'::'");
+      t.push_back(tok);
+      continue;
+    }
+    if (tok.kind == Token::String && ComparedWithDateColumn(in, i, t)) {
+      t.push_back(DateLiteral(tok));
+      continue;
+    }
+    if (tok.kind != Token::Word) {
+      t.push_back(tok);
+      continue;
+    }
+    const std::string u = Upper(tok.text);
+    // dbo.name: the default schema is the only one.
+    if ((u == "DBO") && i + 1 < in.size() && IsPunct(in[i + 1], ".")) {
+      ++i;
+      continue;
+    }
+    if (u == "INFORMATION_SCHEMA" && i + 2 < in.size() && IsPunct(in[i + 1], ".")) {
+      const std::string v = Upper(in[i + 2].text);
+      if (v == "COLUMNS") {
+        t.push_back(MakeWord("vx_information_schema_columns"));
+        i += 2;
+        continue;
+      }
+      if (v == "TABLES") {
+        t.push_back(MakeWord("vx_information_schema_tables"));
+        i += 2;
+        continue;
+      }
+      Unsupported("information_schema." + in[i + 2].text);
+    }
+    // Table hints: SQLite reads without locks anyway.
+    if (u == "WITH" && i + 1 < in.size() && IsPunct(in[i + 1], "(") && i + 2 < in.size() &&
+        (IsWord(in[i + 2], "NOLOCK") || IsWord(in[i + 2], "READUNCOMMITTED"))) {
+      const std::size_t close = MatchParen(in, i + 1, in.size());
+      i = close;
+      continue;
+    }
+    if (u == "NOLOCK") Unsupported("the table hint NOLOCK without WITH");
+    if (call) {
+      if (u == "ISNULL") {
+        RewriteIsNull(in, i, t);
+        continue;
+      }
+      if (u == "LEN") {
+        t.push_back(MakeWord("vx_len"));
+        continue;
+      }
+      if (u == "SUBSTRING") {
+        t.push_back(MakeWord("substr"));
+        continue;
+      }
+      if (u == "LEFT" || u == "RIGHT") {
+        // LEFT( as a function, not LEFT JOIN (which is never followed by a parenthesis).
+        t.push_back(MakeWord(u == "LEFT" ? "vx_left" : "vx_right"));
+        continue;
+      }
+      if (u == "CHARINDEX") {
+        t.push_back(MakeWord("vx_charindex"));
+        continue;
+      }
+      if (u == "CONVERT" || u == "TRY_CONVERT") {
+        // convert(type[(n)], expr[, style]) -> vx_convert('type', expr[, style])
+        std::size_t j = i + 2;
+        if (j >= in.size() || in[j].kind != Token::Word) SyntaxNear(tok.text);
+        std::string type = Lower(in[j].text);
+        ++j;
+        if (j < in.size() && IsPunct(in[j], "(")) {
+          const std::size_t close = MatchParen(in, j, in.size());
+          type += "(" + Lower(Join(in, j + 1, close)) + ")";
+          j = close + 1;
+        }
+        if (j >= in.size() || !IsPunct(in[j], ",")) SyntaxNear(tok.text);
+        t.push_back(MakeWord(u == "CONVERT" ? "vx_convert" : "vx_try_convert"));
+        t.push_back(MakePunct("("));
+        t.push_back(MakeString(Quote(type)));
+        t.push_back(MakePunct(","));
+        i = j;
+        continue;
+      }
+      if (u == "DATEADD" || u == "DATEDIFF" || u == "DATEPART" || u == "DATENAME") {
+        // The first argument is a date part word: pass it as text.
+        std::size_t j = i + 2;
+        if (j >= in.size() || in[j].kind != Token::Word) SyntaxNear(tok.text);
+        t.push_back(MakeWord("vx_" + Lower(u)));
+        t.push_back(MakePunct("("));
+        t.push_back(MakeString(Quote(Lower(in[j].text))));
+        i = j;
+        continue;
+      }
+      if (u == "GETUTCDATE") {
+        t.push_back(MakeWord("vx_getutcdate"));
+        continue;
+      }
+    }
+    t.push_back(tok);
+  }
+  return t;
+}
+
+bool IsOperandStart(const Toks& t, std::size_t i, std::size_t e) {
+  if (i >= e) return false;
+  const Token& x = t[i];
+  switch (x.kind) {
+    case Token::String:
+    case Token::Number:
+    case Token::Variable:
+    case Token::Quoted:
+      return true;
+    case Token::Word:
+      return !IsBoundaryWord(x) || IsWord(x, "CASE") || IsWord(x, "NULL");
+    case Token::Punct:
+      if (x.text == "(") return true;
+      if (x.text == "-" || x.text == "+" || x.text == "~") return IsOperandStart(t, i + 1, e);
+      return false;
+  }
+  return false;
+}
+
+void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out);
+
+// One primary (with unary signs) starting at i; rewritten into `out`. Returns the index
+// after it.
+std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
+  while (i < e && t[i].kind == Token::Punct &&
+         (t[i].text == "-" || t[i].text == "+" || t[i].text == "~")) {
+    out.push_back(t[i]);
+    ++i;
+  }
+  if (i >= e) SyntaxNear(t[e - 1].text);
+  const Token& x = t[i];
+  if (IsPunct(x, "(")) {
+    const std::size_t close = MatchParen(t, i, e);
+    out.push_back(x);
+    RewritePlus(t, i + 1, close, out);
+    out.push_back(t[close]);
+    return close + 1;
+  }
+  if (IsWord(x, "CASE")) {
+    const std::size_t end = MatchCase(t, i, e);
+    out.push_back(x);
+    RewritePlus(t, i + 1, end, out);
+    out.push_back(t[end]);
+    return end + 1;
+  }
+  out.push_back(x);
+  ++i;
+  if (x.kind == Token::Word || x.kind == Token::Quoted) {
+    while (i + 1 < e && IsPunct(t[i], ".") &&
+           (t[i + 1].kind == Token::Word || t[i + 1].kind == Token::Quoted ||
+            IsPunct(t[i + 1], "*"))) {
+      out.push_back(t[i]);
+      out.push_back(t[i + 1]);
+      i += 2;
+    }
+    if (i < e && IsPunct(t[i], "(")) {
+      const std::size_t close = MatchParen(t, i, e);
+      out.push_back(t[i]);
+      RewritePlus(t, i + 1, close, out);
+      out.push_back(t[close]);
+      i = close + 1;
+    }
+  }
+  return i;
+}
+
+// A term: primaries joined by * / %.
+std::size_t ParseTerm(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
+  i = ParsePrimary(t, i, e, out);
+  while (i < e && t[i].kind == Token::Punct &&
+         (t[i].text == "*" || t[i].text == "/" || t[i].text == "%") &&
+         IsOperandStart(t, i + 1, e)) {
+    out.push_back(t[i]);
+    i = ParsePrimary(t, i + 1, e, out);
+  }
+  return i;
+}
+
+// SQL Server's + adds numbers and joins texts; which one depends on the operands' types,
+// so each + becomes vx_add(a, b), which decides by the values' types as SQL Server does.
+void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out) {
+  std::size_t i = b;
+  while (i < e) {
+    if (!IsOperandStart(t, i, e)) {
+      out.push_back(t[i]);
+      ++i;
+      continue;
+    }
+    Toks acc;
+    i = ParseTerm(t, i, e, acc);
+    while (i < e && t[i].kind == Token::Punct && (t[i].text == "+" || t[i].text == "-") &&
+           IsOperandStart(t, i + 1, e)) {
+      const bool plus = t[i].text == "+";
+      Toks rhs;
+      i = ParseTerm(t, i + 1, e, rhs);
+      if (plus) {
+        Toks folded;
+        folded.push_back(MakeWord("vx_add"));
+        folded.push_back(MakePunct("("));
+        folded.insert(folded.end(), acc.begin(), acc.end());
+        folded.push_back(MakePunct(","));
+        folded.insert(folded.end(), rhs.begin(), rhs.end());
+        folded.push_back(MakePunct(")"));
+        acc = std::move(folded);
+      } else {
+        acc.push_back(MakePunct("-"));
+        acc.insert(acc.end(), rhs.begin(), rhs.end());
+      }
+    }
+    out.insert(out.end(), acc.begin(), acc.end());
+  }
+}
+
+// SELECT TOP n ... -> SELECT ... LIMIT n, for the statement's own SELECT.
+Toks RewriteTop(const Toks& in) {
+  Toks t;
+  std::string limit;
+  int depth = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (IsPunct(in[i], "(")) ++depth;
+    if (IsPunct(in[i], ")")) --depth;
+    if (IsWord(in[i], "TOP") && i > 0 &&
+        (IsWord(in[i - 1], "SELECT") || IsWord(in[i - 1], "DISTINCT"))) {
+      if (depth != 0) Unsupported("TOP in a subquery");
+      std::size_t j = i + 1;
+      if (j < in.size() && IsPunct(in[j], "(")) {
+        const std::size_t close = MatchParen(in, j, in.size());
+        limit = Join(in, j + 1, close);
+        j = close + 1;
+      } else if (j < in.size() && (in[j].kind == Token::Number || in[j].kind == Token::Variable)) {
+        limit = in[j].text;
+        ++j;
+      } else {
+        SyntaxNear("TOP");
+      }
+      if (j < in.size() && (IsWord(in[j], "PERCENT") || IsWord(in[j], "WITH")))
+        Unsupported("TOP ... " + in[j].text);
+      i = j - 1;
+      continue;
+    }
+    t.push_back(in[i]);
+  }
+  if (!limit.empty()) {
+    t.push_back(MakeWord("LIMIT"));
+    t.push_back(MakeWord(limit));
+  }
+  return t;
+}
+
+std::string TranslateExpressionTokens(const Toks& in) {
+  Toks w = RewriteTop(RewriteWords(in));
+  Toks out;
+  RewritePlus(w, 0, w.size(), out);
+  return Join(out);
+}
+
+}  // namespace vexlan256::db::sqlite::detail

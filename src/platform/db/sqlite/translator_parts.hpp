@@ -1,0 +1,61 @@
+// The translator's files share these: the token helpers every section uses and the
+// entry points one section calls in another. Internal to the embedded engine.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/sqlite/translator.hpp"
+
+namespace vexlan256::db::sqlite::detail {
+
+using Toks = std::vector<Token>;
+
+// Tokens and errors (translator.cpp).
+[[noreturn]] void Fail(std::int32_t number, const std::string& description);
+[[noreturn]] void Unsupported(const std::string& construct);
+[[noreturn]] void SyntaxNear(const std::string& near);
+std::string Upper(std::string_view s);
+std::string Lower(std::string_view s);
+bool IsWord(const Token& t, const char* upper);
+bool IsPunct(const Token& t, const char* p);
+Token MakeWord(std::string s);
+Token MakePunct(std::string s);
+Token MakeString(std::string s);
+std::string Quote(std::string_view s);
+std::string Join(const Toks& t, std::size_t b, std::size_t e);
+std::string Join(const Toks& t);
+std::size_t MatchParen(const Toks& t, std::size_t open, std::size_t end);
+std::size_t MatchCase(const Toks& t, std::size_t at, std::size_t end);
+bool IsBoundaryWord(const Token& t);
+const std::set<std::string>& StatementWords();
+
+// Expressions (translator_expressions.cpp).
+extern thread_local const ColumnTypeFn* g_columnType;
+Toks RewriteWords(const Toks& in);
+std::string TranslateExpressionTokens(const Toks& in);
+
+// CREATE TABLE and procedures (translator_tables.cpp).
+bool IsTextType(const std::string& t);
+bool IsDateType(const std::string& t);
+bool IsIntType(const std::string& t);
+bool IsDecimalType(const std::string& t);
+bool IsRealType(const std::string& t);
+bool IsSizedTextType(const std::string& t);
+extern const char* const kStoredDateGlob;
+extern const char* const kStoredDateFormat;
+extern const char* const kNoDate;
+std::string NameText(const Token& t);
+std::string QuoteName(const std::string& n);
+Statement TranslateCreateTable(const Toks& t);
+Statement TranslateCreateProcedure(const Toks& t, std::string_view source, std::size_t i,
+                                   bool replace);
+
+// Statements (translator_values.cpp).
+extern thread_local const TableColumnsFn* g_tableColumns;
+Statement TranslateStatement(const Toks& t);
+
+}  // namespace vexlan256::db::sqlite::detail
