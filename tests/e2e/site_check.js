@@ -152,7 +152,7 @@ async function notBuiltYet(tab, what) {
       `AND type = ${ref('TEL')} ORDER BY telephone_ref`), '0113|496 0123|N\n01904|555 0100|Y');
     assert.equal(await tab.locator('#personform div.telephone').count(), tels.length + 1);
     // The old office number becomes the default again; the fax keeps its own mark.
-    await Promise.all([tab.waitForURL(/saved=1/), tab.click(`#default-${tels[0]}`)]);
+    await Promise.all([tab.waitForURL(/default=1/), tab.click(`#default-${tels[0]}`)]);
     assert.equal(sql(`SELECT number || ':' || main_number FROM telephone WHERE individual_ref = 1 ORDER BY telephone_ref`),
       ['496 0123:Y', '900 456:N', '496 0999:Y', '555 0100:N'].join('\n'));
     assert.match(await tab.locator(`#tel-${tels[0]} .teltype`).textContent(), /Telephone — the default number/);

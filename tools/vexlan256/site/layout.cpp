@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/db/database.hpp"
+#include "site/site_data.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256::site {
@@ -170,17 +171,14 @@ std::map<std::string, std::int32_t> ColumnSizes(const Text& connection, const ch
     if (auto it = cache.find(table); it != cache.end()) return it->second;
   }
   std::map<std::string, std::int32_t> sizes;
-  auto c = db::Open(connection);
-  auto rs = c->Open(
-      u"SELECT column_name, character_maximum_length FROM information_schema.columns WHERE "
-      u"table_name = " +
-      SqlText(FromUtf8(table)));
-  for (; !rs->Eof(); rs->MoveNext()) {
-    Variant size = rs->Field(1);
-    if (!size.IsNull()) sizes[ToUtf8(rs->Field(0).ToText())] = size.ToLong();
-  }
-  rs->Close();
-  c->Close();
+  EachRow(connection,
+          u"SELECT column_name, character_maximum_length FROM information_schema.columns WHERE "
+          u"table_name = " +
+              SqlText(FromUtf8(table)),
+          [&](db::RowSet& rs) {
+            Variant size = rs.Field(1);
+            if (!size.IsNull()) sizes[ToUtf8(rs.Field(0).ToText())] = size.ToLong();
+          });
   std::lock_guard lock(m);
   return cache[table] = sizes;
 }

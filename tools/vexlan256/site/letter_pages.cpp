@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -141,9 +142,13 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
     Guarded(res, [&] {
       auto ref = ParseNumber(req.get_param_value("programme"));
       if (!ref || *ref <= 0) return SendError(res, 400, "Name a programme by number.");
-      if (Rows(connection, u"SELECT 1 FROM ind_programme WHERE ind_prog_ref = " + Number(*ref))
-              .empty())
-        return SendError(res, 404, "There is no such programme.");
+      const auto who = Rows(connection,
+                            u"SELECT isNull(i.forenames + ' ', '') + isNull(i.surname, ''), "
+                            u"isNull(p.description, '') FROM ind_programme ip JOIN individual i "
+                            u"ON i.individual_ref = ip.individual_ref LEFT JOIN cpd_programme p "
+                            u"ON p.programme_ref = ip.programme_ref WHERE ip.ind_prog_ref = " +
+                                Number(*ref));
+      if (who.empty()) return SendError(res, 404, "There is no such programme.");
       const std::string templ = StatementTemplate();
       if (access(templ.c_str(), R_OK) != 0)
         return SendError(res, 500, "The statement template is missing on this server.");
@@ -158,6 +163,16 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
         auto w = std::dynamic_pointer_cast<WordDoc>(CreateObject(u"vexlan256.WordDoc"));
         w->DNSConnectionString = connection;
         w->IndProgrammeRef = *ref;
+        // The member's bookmarks: the label name, and the main address (a column whose
+        // name holds "Address" carries a location and is filled with its postal address).
+        Text member =
+            u"SELECT i.label_name AS memberName, il.location_ref AS memberAddress FROM "
+            u"ind_programme ip JOIN individual i ON i.individual_ref = ip.individual_ref "
+            u"LEFT JOIN individual_loc il ON il.ind_loc_ref = (SELECT max(x.ind_loc_ref) FROM "
+            u"individual_loc x WHERE x.individual_ref = i.individual_ref AND x.main_location = "
+            u"'Y' AND (x.valid_to IS NULL OR x.valid_to > getdate())) WHERE ip.ind_prog_ref = " +
+            Number(*ref);
+        w->AddSqlBookMark(member);
         if (!w->GenerateCPDDocument(
                 GenerateCPDDocumentArgs{FromUtf8(templ), FromUtf8(out), connection, {}})) {
           Log("GenerateCPDDocument: " + ToUtf8(w->ErrNo) + " " + ToUtf8(w->ErrDesc));
@@ -172,7 +187,15 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
       std::remove(out.c_str());
       if (failure.empty() && bytes.empty()) failure = "The statement came out empty.";
       if (!failure.empty()) return SendError(res, 500, failure);
-      res.set_header("Content-Disposition", "attachment; filename=\"statement.docx\"");
+      // Named after the member and the programme: a plain fallback, and the name itself
+      // for browsers that read filename* (RFC 6266).
+      const std::string fileName = "Statement " + ToUtf8(who[0][0]) + " - " + ToUtf8(who[0][1]);
+      std::string plain;
+      for (unsigned char c : fileName)
+        plain += std::isalnum(c) || c == ' ' || c == '-' || c == '.' ? static_cast<char>(c) : '_';
+      res.set_header("Content-Disposition", "attachment; filename=\"" + plain +
+                                                ".docx\"; filename*=UTF-8''" + UrlEncode(fileName) +
+                                                ".docx");
       res.set_content(bytes,
                       "application/vnd.openxmlformats-officedocument.wordprocessingml.document");
     });

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/data_access.hpp"
 #include "site/address_object.hpp"
 #include "site/layout.hpp"
 #include "vexlan256/address.hpp"
@@ -61,7 +62,7 @@ std::string Note(const std::string& text) {
 
 Text Lookup(const Text& connection, const char16_t* code) {
   auto rows = Rows(connection, u"SELECT lookup_ref FROM lookup WHERE lookup_code = " +
-                                   SqlText(code) + u" AND valid_to IS NULL");
+                                   SqlText(code) + u" AND " + Current(u""));
   return rows.empty() ? Text() : rows[0][0];
 }
 
@@ -164,7 +165,8 @@ Text AllTelephoneTypes(const Text& connection) {
   for (const Row& r : Rows(connection,
                            u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type lt ON "
                            u"lt.lookup_type_ref = l.lookup_type_ref WHERE lt.lookup_type_code = "
-                           u"'TELT' AND l.valid_to IS NULL ORDER BY l.sort_order")) {
+                           u"'TELT' AND " +
+                               Current(u"l") + u" ORDER BY l.sort_order")) {
     if (!list.empty()) list += u',';
     list += r[0];
   }
@@ -314,7 +316,7 @@ std::vector<std::string> CheckPerson(const Text& connection, const PersonValues&
   if (std::string t = CheckLengths(connection, "email", {{"email_address", "E-mail", v.email}});
       !t.empty())
     m.push_back(t);
-  if (!v.email.empty() && (v.email.find(u'@') == Text::npos || v.email.find(u' ') != Text::npos))
+  if (!v.email.empty() && !LooksLikeEmail(v.email))
     m.push_back("E-mail: this is not an e-mail address.");
   if (!v.gender.empty() && v.gender != u"M" && v.gender != u"F")
     m.push_back("Gender: choose male or female.");
@@ -326,6 +328,11 @@ std::vector<std::string> CheckPerson(const Text& connection, const PersonValues&
       *isoDob = *iso;
   }
   return m;
+}
+
+bool LooksLikeEmail(const Text& email) {
+  const auto at = email.find(u'@');
+  return at != Text::npos && at > 0 && at + 1 < email.size() && email.find(u' ') == Text::npos;
 }
 
 std::vector<std::string> CheckTelephone(const Text& connection, const Text& std, const Text& number,
@@ -341,10 +348,10 @@ std::vector<std::string> CheckTelephone(const Text& connection, const Text& std,
 }
 
 // Writes what changed on the person form; true when anything was written.
-bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
-                const Person& person, const PersonValues& before, const PersonValues& v,
-                const std::string& isoDob) {
-  bool changed = false;
+std::vector<std::string> SavePerson(const Text& connection, const httplib::Request& req, address& a,
+                                    const Person& person, const PersonValues& before,
+                                    const PersonValues& v, const std::string& isoDob) {
+  std::vector<std::string> saved;
   Text set;
   auto column = [&](const char16_t* name, const Text& was, const Text& now, const Text& literal) {
     if (was == now) return;
@@ -379,7 +386,7 @@ bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
   if (!set.empty()) {
     Execute(connection,
             u"UPDATE individual SET " + set + u" WHERE individual_ref = " + Number(person.ref));
-    changed = true;
+    saved.push_back("the name and personal details");
   }
   if (before.email != v.email || (before.emailType != v.emailType && v.emailType > 0)) {
     if (before.emailRef > 0 && v.email.empty())
@@ -395,7 +402,7 @@ bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
               u"VALUES (" +
                   Number(person.ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
                   u", 'Y', getdate())");
-    changed = true;
+    saved.push_back("the e-mail address");
   }
   // Each stored number: its inputs carry the number's reference.
   for (const Telephone& t : Telephones(connection, "individual_ref", person.ref)) {
@@ -412,9 +419,37 @@ bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
     if ((oneInput ? number == shown : std == t.std && number == t.number) && ext == t.extension)
       continue;
     ChangeNumber(a, t.ref, 0, std, number, ext);
-    changed = true;
+    Check(a, "UpdateTelephoneNumber", "the telephone number " + ToUtf8(number));
+    saved.push_back("the telephone number " + ToUtf8(number));
   }
-  return changed;
+  return saved;
+}
+
+void Check(address& a, const char* member, const std::string& what) {
+  if (a.LastError.empty()) return;
+  Log(std::string(member) + ": " + ToUtf8(a.LastError));
+  a.LastError.clear();
+  throw NotSaved{"Nothing was saved: " + what + " could not be stored."};
+}
+
+std::string SaveAsOneUnit(const std::function<void()>& writes) {
+  try {
+    AsOneUnit(writes);
+    return {};
+  } catch (const NotSaved& n) {
+    return n.message;
+  } catch (const Error& e) {
+    Log("database: " + std::to_string(e.number) + " " + ToUtf8(e.description));
+    return "Nothing was saved: the database refused the change (the details are in the "
+           "server's log).";
+  }
+}
+
+std::string SavedList(const std::vector<std::string>& parts) {
+  std::string s;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    s += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return s;
 }
 
 }  // namespace vexlan256::site
