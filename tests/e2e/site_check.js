@@ -77,11 +77,16 @@ async function notBuiltYet(tab, what) {
     ]);
     assert.deepEqual(await tab.$$eval('#organisations a.organisation', (a) => a.map((e) => e.textContent)),
       ['Hollis & Partners Ltd', 'Leeds Heritage Trust']);
+    await shot(tab, 'index');
+    // The classes and the database are on the installation's own page, reached from the
+    // header; the identifiers stay on one line.
+    await Promise.all([tab.waitForURL(`${site}/about`), tab.click('#about-link')]);
     assert.ok(await tab.locator('text=vexlan256.address').count() > 0, 'class list missing');
-    // The identifiers stay on one line.
+    assert.equal(await tab.locator('#database').textContent(), `Driver=SQLite;Database=${db}`);
     assert.equal(await tab.locator('table.list td code').first().evaluate((e) =>
       getComputedStyle(e).whiteSpace), 'nowrap');
-    await shot(tab, 'index');
+    await shot(tab, 'about');
+    await tab.goto(`${site}/`);
     // Search: by surname and by postcode.
     await tab.fill('#q', 'raman');
     await Promise.all([tab.waitForURL(/q=raman/), tab.press('#q', 'Enter')]);
@@ -435,6 +440,7 @@ async function notBuiltYet(tab, what) {
       assert.match(await tab.locator('#merged').textContent(), /^Dear Mr O'Connor,\s+Your member number is \d+\.$/);
       assert.equal(await tab.locator('#recipients option').count(), 3);
       // A merge field chosen from the list goes into the text; preview for Margaret.
+      await tab.locator('#body').evaluate((b) => b.setSelectionRange(b.value.length, b.value.length));
       await tab.selectOption('#fields', '[FIRSTNAME]');
       await tab.selectOption('#email', sql('SELECT email_ref FROM email WHERE individual_ref = 1'));
       await Promise.all([tab.waitForURL(/email=1/), tab.click('#preview')]);

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
@@ -44,10 +45,25 @@ std::string Html(TextView t) {
 std::string Html(const std::string& utf8) { return Html(FromUtf8(utf8)); }
 
 std::string Page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Html(title) +
-         "</title><link rel=\"stylesheet\" href=\"/site.css\"></head><body>\n"
-         "<p class=\"nav\"><a href=\"/\">vexlan256 sample site</a></p>\n<h1>" +
-         Html(title) + "</h1>\n" + body + "</body></html>\n";
+  // The site's sections, in the header of every page.
+  static const char* const kSections[][3] = {{"/", "people-link", "People and organisations"},
+                                             {"/reports", "reports-link", "Reports"},
+                                             {"/mailmerge", "mailmerge-link", "Mail merge"},
+                                             {"/statements", "statements-link", "Statements"},
+                                             {"/labels", "labels-link", "Labels"},
+                                             {"/about", "about-link", "About this installation"}};
+  std::string nav;
+  for (const auto& [href, id, text] : kSections)
+    nav += std::string("<li><a href=\"") + href + "\" id=\"" + id + "\">" + text + "</a></li>";
+  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta "
+         "name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+         Html(title) +
+         " - vexlan256</title><link rel=\"stylesheet\" href=\"/vendor/pico.min.css\"><link "
+         "rel=\"stylesheet\" href=\"/site.css\"></head><body>\n<header class=\"container\">"
+         "<nav aria-label=\"Sections\"><ul><li><a href=\"/\" class=\"brand\"><strong>vexlan256"
+         "</strong> sample site</a></li></ul><ul class=\"sections\">" +
+         nav + "</ul></nav></header>\n<main class=\"container\">\n<h1>" + Html(title) + "</h1>\n" +
+         body + "</main>\n<script src=\"/common/site.js\"></script>\n</body></html>\n";
 }
 
 void SendPage(httplib::Response& res, const std::string& title, const std::string& body,
@@ -203,6 +219,16 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 }  // namespace
+
+std::string VendorDirectory() {
+  if (const char* env = std::getenv("VEXLAN256_VENDOR_DIR"); env && *env) return env;
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string dir(self, static_cast<std::size_t>(n));
+  dir = dir.substr(0, dir.rfind('/')) + "/site-vendor";
+  return IsDirectory(dir) ? dir : std::string();
+}
 
 std::string SiteDirectory() {
   if (const char* env = std::getenv("VEXLAN256_SITE_DIR"); env && *env) return env;

@@ -78,5 +78,8 @@ std::string CheckLengths(const Text& connection, const char* table,
 // The directory of the site's static files: $VEXLAN256_SITE_DIR, the source tree's
 // site/, or the installed share directory; empty when none is found.
 std::string SiteDirectory();
+// The style framework vendored at build time: $VEXLAN256_VENDOR_DIR, else site-vendor/
+// next to this program (an installed site has it in its own vendor/); empty when none.
+std::string VendorDirectory();
 
 }  // namespace vexlan256::site

@@ -80,15 +80,26 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
                       Html(r[1]) + "</option>";
       try {
         m->GetMergeFields(GetMergeFieldsArgs{group, true, connection});
-        page += "<p>Group <input name=\"group\" id=\"group\" size=3 value=\"" +
-                std::to_string(group) +
-                "\"> merge fields: <select id=\"fields\" "
-                "onchange=\"document.getElementById('body').value += this.value\">" +
-                ToUtf8(m->ReturnMergeOptionsList()) + "</select></p>\n";
-        page += "<p>Recipients of this mailing: <select id=\"recipients\" size=3>" +
-                ToUtf8(m->GetEmailAddresses(GetEmailAddressesArgs{refs, connection})) +
-                "</select></p>\n<p>Preview for: <select name=\"email\" id=\"email\">" + recipients +
-                "</select></p>\n";
+        // The group is the user group of the mailing: it decides which merge fields may be
+        // used (web_mailmerge_permission). A field picked from the list goes into the text
+        // at the cursor (common/mailmerge.js).
+        page +=
+            "<p><label for=\"group\">User group</label> <input name=\"group\" id=\"group\" "
+            "size=3 value=\"" +
+            std::to_string(group) +
+            "\" aria-describedby=\"group-help\"> <small id=\"group-help\">The user group "
+            "of this mailing decides which merge fields it may use (in the sample, 1 for "
+            "people, 3 for organisations).</small></p>\n<p><label for=\"fields\">Merge "
+            "field to insert at the cursor</label> <select id=\"fields\">"
+            "<option value=\"\">(choose a field)</option>" +
+            ToUtf8(m->ReturnMergeOptionsList()) + "</select></p>\n";
+        page +=
+            "<p><label for=\"recipients\">Recipients of this mailing</label> <select "
+            "id=\"recipients\" size=3>" +
+            ToUtf8(m->GetEmailAddresses(GetEmailAddressesArgs{refs, connection})) +
+            "</select></p>\n<p><label for=\"email\">Preview for</label> <select "
+            "name=\"email\" id=\"email\">" +
+            recipients + "</select></p>\n";
       } catch (const Error& e) {
         page += Plain(e, "The merge field list");
       }
@@ -96,9 +107,12 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
         Log("MailMerge: " + ToUtf8(m->LastError));
         page += "<p class=\"error\" id=\"failure\">The merge fields could not be read.</p>\n";
       }
-      page += "<p><textarea name=\"body\" id=\"body\" rows=5 cols=60>" + Html(body) +
-              "</textarea></p>\n<p><input type=\"submit\" class=\"AnswerButton\" "
-              "id=\"preview\" value=\"Preview\"></p>\n</form>\n";
+      page +=
+          "<p><label for=\"body\">Text of the e-mail</label><textarea name=\"body\" "
+          "id=\"body\" rows=5 cols=60>" +
+          Html(body) +
+          "</textarea></p>\n<p><input type=\"submit\" class=\"AnswerButton\" "
+          "id=\"preview\" value=\"Preview\"></p>\n</form>\n";
       if (email > 0) {
         try {
           m->LastError.clear();
@@ -108,9 +122,30 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
             Log("BuildEmailText: " + ToUtf8(m->LastError));
             page += "<p class=\"error\" id=\"failure\">The preview could not be built.</p>\n";
           } else if (merged.empty()) {
-            page +=
-                "<p class=\"error\" id=\"failure\">A merge field has no value for this "
-                "recipient.</p>\n";
+            // Which markers have no value: each is merged alone.
+            std::string missing;
+            for (std::size_t at = body.find(u'['); at != Text::npos; at = body.find(u'[', at + 1)) {
+              const std::size_t end = body.find(u']', at);
+              if (end == Text::npos) break;
+              const Text marker = body.substr(at, end - at + 1);
+              if (missing.find(ToUtf8(marker)) != std::string::npos) continue;
+              if (m->BuildEmailText(BuildEmailTextArgs{marker, email, group, true, connection})
+                      .empty())
+                missing += (missing.empty() ? "" : ", ") + ToUtf8(marker);
+            }
+            std::string who;
+            for (const Row& r : Rows(connection,
+                                     u"SELECT isNull(i.forenames + ' ', '') + isNull(i.surname, "
+                                     u"'') FROM email e JOIN individual i ON i.individual_ref = "
+                                     u"e.individual_ref WHERE e.email_ref = " +
+                                         Number(email)))
+              who = ToUtf8(r[0]);
+            page += "<p class=\"error\" id=\"failure\">" +
+                    Html((missing.empty() ? std::string("A merge field") : missing) +
+                         (missing.find(',') != std::string::npos ? " have" : " has") +
+                         " no value for " + (who.empty() ? "this recipient" : who) +
+                         ": leave it out of the text, or preview for another recipient.") +
+                    "</p>\n";
           } else {
             page += "<h2>Preview</h2>\n<pre id=\"merged\">" + Html(merged) + "</pre>\n";
           }
@@ -118,6 +153,7 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
           page += Plain(e, "The preview");
         }
       }
+      page += "<script src=\"/common/mailmerge.js\"></script>\n";
       SendPage(res, "Mail merge", page);
     });
   });

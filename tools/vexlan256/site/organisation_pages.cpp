@@ -259,11 +259,12 @@ void MountOrganisationPages(httplib::Server& server, const Text& connection) {
             if (!req.has_param("Telephone")) return;
             if (o->telRef > 0 &&
                 (numberChanged || v.telExt != o->telExt || v.telType != o->telType)) {
-              ChangeNumber(*a, o->telRef, v.telType, v.telStd, v.telNo, v.telExt);
-              Check(*a, "UpdateTelephoneNumber", "the telephone number " + ToUtf8(v.telNo));
+              Write(*a, "UpdateTelephoneNumber", "the telephone number " + ToUtf8(v.telNo),
+                    [&] { ChangeNumber(*a, o->telRef, v.telType, v.telStd, v.telNo, v.telExt); });
             } else if (o->telRef == 0 && !v.telNo.empty()) {
-              InsertMainNumber(*a, connection, v.telType, 0, o->ref, v.telStd, v.telNo, v.telExt);
-              Check(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(v.telNo));
+              Write(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(v.telNo), [&] {
+                InsertMainNumber(*a, connection, v.telType, 0, o->ref, v.telStd, v.telNo, v.telExt);
+              });
             }
           });
           !failed.empty())
@@ -319,8 +320,11 @@ void MountOrganisationPages(httplib::Server& server, const Text& connection) {
                               Number(ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
                               u", 'Y', getdate())");
                 if (!v.telNo.empty()) {
-                  InsertMainNumber(*a, connection, v.telType, 0, ref, v.telStd, v.telNo, v.telExt);
-                  Check(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(v.telNo));
+                  Write(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(v.telNo),
+                        [&] {
+                          InsertMainNumber(*a, connection, v.telType, 0, ref, v.telStd, v.telNo,
+                                           v.telExt);
+                        });
                 }
               });
               !failed.empty())

@@ -221,12 +221,6 @@ std::string VerifyRenderQuery(const std::string& query, const Text& hashKey,
   return {};
 }
 
-std::string OtherPageLinks() {
-  return "<a href=\"/reports\" id=\"reports-link\">Reports</a> | <a href=\"/mailmerge\" "
-         "id=\"mailmerge-link\">Mail merge</a> | <a href=\"/statements\" "
-         "id=\"statements-link\">Statements</a>";
-}
-
 void MountOtherPages(httplib::Server& server, const Text& connection) {
   // ---- reports ----
   server.Get("/reports", [=](const httplib::Request&, httplib::Response& res) {

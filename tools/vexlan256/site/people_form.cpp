@@ -57,7 +57,7 @@ std::string Messages(const std::vector<std::string>& messages) {
 }
 
 std::string Note(const std::string& text) {
-  return "<p class=\"note\" id=\"note\">" + Html(text) + "</p>\n";
+  return "<p class=\"note\" id=\"note\" role=\"status\">" + Html(text) + "</p>\n";
 }
 
 Text Lookup(const Text& connection, const char16_t* code) {
@@ -418,11 +418,22 @@ std::vector<std::string> SavePerson(const Text& connection, const httplib::Reque
     const Text std = oneInput ? Text() : Posted(req, ("TelephoneStd" + d).c_str());
     if ((oneInput ? number == shown : std == t.std && number == t.number) && ext == t.extension)
       continue;
-    ChangeNumber(a, t.ref, 0, std, number, ext);
-    Check(a, "UpdateTelephoneNumber", "the telephone number " + ToUtf8(number));
+    Write(a, "UpdateTelephoneNumber", "the telephone number " + ToUtf8(number),
+          [&] { ChangeNumber(a, t.ref, 0, std, number, ext); });
     saved.push_back("the telephone number " + ToUtf8(number));
   }
   return saved;
+}
+
+void Write(address& a, const char* member, const std::string& what,
+           const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    Log(std::string(member) + ": " + std::to_string(e.number) + " " + ToUtf8(e.description));
+    throw NotSaved{"Nothing was saved: " + what + " could not be stored."};
+  }
+  Check(a, member, what);
 }
 
 void Check(address& a, const char* member, const std::string& what) {

@@ -118,6 +118,9 @@ struct NotSaved {
 // Raises NotSaved ("Nothing was saved: `what` could not be stored.") when the member just
 // called on `a` failed; the library's own text goes to the log.
 void Check(address& a, const char* member, const std::string& what);
+// Calls a member of `a` through `call`: a failure it raises or traps becomes NotSaved.
+void Write(address& a, const char* member, const std::string& what,
+           const std::function<void()>& call);
 // Runs a page's writes as one unit of work: they all land, or none does. Empty when they
 // landed, else what to tell the user (a NotSaved, or a failure of the database).
 std::string SaveAsOneUnit(const std::function<void()>& writes);

@@ -255,8 +255,8 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                                            .ValidTo = u"",
                                            .Comments = u"Blank"};
                if (std::string failed = SaveAsOneUnit([&] {
-                     a->UpdateTelephoneNumber(u);
-                     Check(*a, "UpdateTelephoneNumber", "the default number");
+                     Write(*a, "UpdateTelephoneNumber", "the default number",
+                           [&] { a->UpdateTelephoneNumber(u); });
                    });
                    !failed.empty())
                  return SendPersonPage(res, connection, req, *p, Stored(connection, *p),
@@ -286,8 +286,8 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                                      .Main = req.has_param("main") ? u"Y" : u"N",
                                      .ValidFrom = u"getdate()"};
       if (std::string failed = SaveAsOneUnit([&] {
-            a->InsertTelephoneNumber(args);
-            Check(*a, "InsertTelephoneNumber", "the number " + ToUtf8(number));
+            Write(*a, "InsertTelephoneNumber", "the number " + ToUtf8(number),
+                  [&] { a->InsertTelephoneNumber(args); });
           });
           !failed.empty())
         return SendPersonPage(res, connection, req, *p, Stored(connection, *p), Messages({failed}),
@@ -339,9 +339,10 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       if (std::string failed = SaveAsOneUnit([&] {
             SavePerson(connection, req, *a, *p, before, v, iso);
             if (!number.empty()) {
-              InsertMainNumber(*a, connection, PostedNumber(req, "TelephoneType").value_or(0),
-                               p->ref, 0, std, number, ext);
-              Check(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(number));
+              Write(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(number), [&] {
+                InsertMainNumber(*a, connection, PostedNumber(req, "TelephoneType").value_or(0),
+                                 p->ref, 0, std, number, ext);
+              });
             }
           });
           !failed.empty())
@@ -424,8 +425,8 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                           Number(ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
                           u", 'Y', getdate())");
             if (!number.empty()) {
-              InsertMainNumber(*a, connection, 0, ref, 0, std, number, ext);
-              Check(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(number));
+              Write(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(number),
+                    [&] { InsertMainNumber(*a, connection, 0, ref, 0, std, number, ext); });
             }
           });
           !failed.empty())
