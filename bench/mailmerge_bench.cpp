@@ -92,8 +92,9 @@ void BM_BuildEmailText(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
   }
   if (result.find(u"[M") != Text::npos || result.empty()) state.SkipWithError("not merged");
-  state.counters["statements"] = benchmark::Counter(
-      static_cast<double>(vexlan256::db::StatementCount() - before) / state.iterations());
+  state.counters["statements"] =
+      benchmark::Counter(static_cast<double>(vexlan256::db::StatementCount() - before) /
+                         static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_BuildEmailText);
 
@@ -236,8 +237,9 @@ void BM_DedupeSearch(benchmark::State& state) {
     benchmark::DoNotOptimize(answer);
   }
   if (answer != u"1") state.SkipWithError("not the one member");
-  state.counters["statements"] = benchmark::Counter(
-      static_cast<double>(vexlan256::db::StatementCount() - before) / state.iterations());
+  state.counters["statements"] =
+      benchmark::Counter(static_cast<double>(vexlan256::db::StatementCount() - before) /
+                         static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DedupeSearch)->Arg(1)->Arg(4)->Arg(8);
 

@@ -2,10 +2,10 @@
 
 namespace vexlan256 {
 
-const MemberInfo* ClassInfo::Find(TextView name, Access access) const {
-  if (name.empty()) return FindById(DispidDefault, access);
+const MemberInfo* ClassInfo::Find(TextView member, Access access) const {
+  if (member.empty()) return FindById(DispidDefault, access);
   for (const auto& m : members)
-    if (m.access == access && EqualsNoCase(m.name, name)) return &m;
+    if (m.access == access && EqualsNoCase(m.name, member)) return &m;
   return nullptr;
 }
 

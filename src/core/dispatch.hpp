@@ -62,7 +62,7 @@ struct ClassInfo {
   std::function<std::shared_ptr<Dispatchable>()> create;
 
   // The accessor of `name` (empty: the default member) for `access`, or null.
-  const MemberInfo* Find(TextView name, Access access) const;
+  const MemberInfo* Find(TextView member, Access access) const;
   const MemberInfo* FindById(std::int32_t dispid, Access access) const;
 };
 

@@ -144,8 +144,8 @@ TEST(Encoder, BadInputRaisesTheErrorNotACrash) {
   Text key = Text(1, char16_t(1));
   EXPECT_EQ(MakeStr(u"42F", key), u"A\x0E");
   ExpectError(err::Overflow, [] {
-    Text key = u"k";
-    Encrypt(Text(32768, u'a'), key);
+    Text short_key = u"k";
+    Encrypt(Text(32768, u'a'), short_key);
   });
   ExpectError(err::Overflow, [] { SplitInfo(Text(32768, u'a')); });
   Text k = u"k";

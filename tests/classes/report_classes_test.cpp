@@ -139,7 +139,7 @@ TEST_P(ClassInterface, MembersInDeclarationOrder) {
   }
 }
 
-auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+auto CaseName = [](const auto& test) { return std::string(test.param.name); };
 INSTANTIATE_TEST_SUITE_P(Classes, ClassInterface, ::testing::ValuesIn(Cases()), CaseName);
 
 // ---- parameter signatures ----

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(EveryDestruction, PoolLocks,
                                            DropCase{"StaleEntry", Drop::Stale},
                                            DropCase{"CloseWithPoolingOff", Drop::PoolingOff},
                                            DropCase{"ThreadExit", Drop::ThreadExit}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vexlan256::testing

@@ -284,7 +284,7 @@ TEST_P(StatementTest, RunsOnTheEmbeddedEngine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllParts, StatementTest, ::testing::ValuesIn(kStatements),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vexlan256::testing

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
             "MandatoryWithoutRowAddsNothing", 0, 4 | 64 | 2048, u"0",
             R"(<input type="hidden" id="DisplayName" name="DisplayName" value="Home"><input type="hidden" id="Differentiator" name="Differentiator" value="">)",
             "Add1,Address:|"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // With postcode lookup on, the lookup row comes first and the script last; only the
 // object's first form includes the script file.

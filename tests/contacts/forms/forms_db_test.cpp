@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 </tr>
 </table>
 )"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A reference that finds no telephone record ends the call, trap or not; a new number
 // whose type finds no lookup row counts as a telephone.

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                  u"0",
                  R"(id="Fax" name="Fax" maxlength=18 size=40  value="01  99"></td>)",
                  u""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The portal reads its own e-mail switch.
 TEST_F(PersonFormTest, PortalEmailSwitch) {

@@ -220,9 +220,9 @@ void MountAddressPages(httplib::Server& server, const Text& connection) {
           // The validation list comes back from the browser: it must still name every
           // field the form marks mandatory, or the checks could be skipped.
           const std::string validator = req.get_param_value("AddValidate");
-          for (const char* field : {"Add1,", "Town,", "Postcode,", "Cref,"})
-            if (validator.find(std::string("|") + field) == std::string::npos &&
-                validator.rfind(field, 0) != 0)
+          for (const char* required : {"Add1,", "Town,", "Postcode,", "Cref,"})
+            if (validator.find(std::string("|") + required) == std::string::npos &&
+                validator.rfind(required, 0) != 0)
               return SendBadRequest(res,
                                     "The form arrived incomplete; open the address again and "
                                     "save from there.");

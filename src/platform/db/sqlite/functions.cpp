@@ -693,8 +693,9 @@ void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
     case 0:
     case 1: {
       long months = p.month - 1 + (part == 0 ? n * 12 : n);
-      int y = p.year + static_cast<int>(std::floor(months / 12.0));
-      int m = static_cast<int>(months - std::floor(months / 12.0) * 12) + 1;
+      const double years = std::floor(static_cast<double>(months) / 12.0);
+      int y = p.year + static_cast<int>(years);
+      int m = static_cast<int>(static_cast<double>(months) - years * 12) + 1;
       int d = p.day;
       while (d > 28 && !ValidDay(y, m, d)) --d;
       serial = DateSerial(y, m, d) + time;

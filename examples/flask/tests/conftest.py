@@ -1,0 +1,24 @@
+"""The example's pages through Flask's test client, on a fresh sample database."""
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+
+import app as example  # noqa: E402
+
+
+@pytest.fixture
+def db(tmp_path):
+    path = tmp_path / "site.db"
+    subprocess.run([os.environ["VEXLAN256_CMD"], "init-db", str(path), "--sample"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return path
+
+
+@pytest.fixture
+def client(db):
+    return example.create_app(str(db)).test_client()

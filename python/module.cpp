@@ -1,0 +1,557 @@
+// The Python module `vexlan256`: the public classes created by programmatic name and
+// called late-bound through their dispatch tables, as a server-side page calls them.
+#include <Python.h>
+#include <datetime.h>
+#include <pybind11/eval.h>
+#include <pybind11/pybind11.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/dispatch.hpp"
+#include "enum_names.hpp"
+#include "vexlan256/object.hpp"
+#include "vexlan256/settings.hpp"
+
+namespace py = pybind11;
+
+namespace vexlan256::python {
+
+namespace {
+
+// Python types looked up once when the module loads.
+PyObject* g_errorType = nullptr;          // vexlan256.Error
+PyObject* g_unknownMemberType = nullptr;  // vexlan256.UnknownMemberError (438)
+PyObject* g_decimalType = nullptr;        // decimal.Decimal
+PyObject* g_empty = nullptr;              // vexlan256.Empty
+PyObject* g_missing = nullptr;            // vexlan256.Missing
+
+const char16_t* const kSource = u"vexlan256 python";
+
+struct EmptyType {};
+struct MissingType {};
+
+// A by-reference argument: the member's write-back lands in `value`.
+struct ByRef {
+  py::object value;
+};
+
+// A library object other than a public class (an enumerator, a dictionary the
+// library made), passed back to it as it is.
+struct Reference {
+  ObjectRef ref;
+};
+
+// A public class object as Python sees it.
+struct Handle {
+  std::shared_ptr<Dispatchable> obj;
+};
+
+// A member looked up on an object, called with positional and keyword arguments.
+struct Bound {
+  std::shared_ptr<Dispatchable> obj;
+  const MemberInfo* member;
+};
+
+// An enumerator object the library returned, read as a Python iterator.
+struct Iterator {
+  std::shared_ptr<Enumerator> e;
+};
+
+// "address.BuildAddress": where a failure happened, for the exception's message.
+std::string Where(const Dispatchable& o, TextView member) {
+  return ToUtf8(o.Class().name) + "." + (member.empty() ? "(default member)" : ToUtf8(member));
+}
+
+// Sets the Python exception for a library failure; the caller then throws
+// error_already_set.
+void SetError(const Error& e, const std::string& where) {
+  std::string description = ToUtf8(e.description);
+  // The member is named once: the library's own texts of 438, 448 and 449 name it already.
+  const bool named = where.empty() || description.find("(" + where) != std::string::npos;
+  std::string message = named ? description : where + ": " + description;
+  if (e.number == err::WrongThread)
+    message += " A vexlan256 object may only be used on the thread that created it.";
+  message += " (error " + std::to_string(e.number) + ", " + ToUtf8(e.source) + ")";
+  PyObject* type = e.number == err::UnknownMember ? g_unknownMemberType : g_errorType;
+  py::object instance = py::reinterpret_borrow<py::object>(type)(
+      e.number, py::str(description), py::str(ToUtf8(e.source)), py::str(message));
+  PyErr_SetObject(type, instance.ptr());
+}
+
+[[noreturn]] void ThrowError(const Error& e, const std::string& where) {
+  SetError(e, where);
+  throw py::error_already_set();
+}
+
+// ---- texts ----
+
+// A Python str as UTF-16; false when it holds a lone surrogate, which UTF-16 cannot
+// carry as a character.
+bool StrToText(PyObject* s, Text& out) {
+  const Py_ssize_t n = PyUnicode_GET_LENGTH(s);
+  const int kind = PyUnicode_KIND(s);
+  const void* data = PyUnicode_DATA(s);
+  out.clear();
+  out.reserve(static_cast<std::size_t>(n));
+  if (kind == PyUnicode_1BYTE_KIND) {
+    const auto* p = static_cast<const Py_UCS1*>(data);
+    out.assign(p, p + n);
+    return true;
+  }
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+    if (c > 0xFFFF) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return true;
+}
+
+// UTF-16 to a Python str; a lone surrogate becomes U+FFFD.
+py::object TextToStr(const Text& t) {
+  char16_t max = 0;
+  bool surrogates = false;
+  for (char16_t c : t) {
+    if (c > max) max = c;
+    if (c >= 0xD800 && c <= 0xDFFF) surrogates = true;
+  }
+  const auto n = static_cast<Py_ssize_t>(t.size());
+  if (!surrogates) {
+    PyObject* s = PyUnicode_New(n, max);
+    if (!s) throw py::error_already_set();
+    const int kind = PyUnicode_KIND(s);
+    void* data = PyUnicode_DATA(s);
+    for (Py_ssize_t i = 0; i < n; ++i)
+      PyUnicode_WRITE(kind, data, i, t[static_cast<std::size_t>(i)]);
+    return py::reinterpret_steal<py::object>(s);
+  }
+  int order = -1;  // little-endian, the code units as they lie in memory on this platform
+  PyObject* s =
+      PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(t.data()), n * 2, "replace", &order);
+  if (!s) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(s);
+}
+
+// ---- host dictionaries ----
+
+// A Python dict read by the library as a host dictionary: each lookup takes the GIL and
+// asks the dict itself, so the page's later changes are seen and nothing is copied.
+class DictView : public HostDictionary {
+ public:
+  explicit DictView(py::object dict) : dict_(std::move(dict)) {}
+  DictView(const DictView&) = delete;
+  DictView& operator=(const DictView&) = delete;
+  ~DictView() override {
+    // The last reference may go on a thread without the GIL, or after the interpreter
+    // has ended (a thread's settings outlive it): then the dict is left to the exit.
+    if (!Py_IsInitialized() || _Py_IsFinalizing()) {
+      dict_.release();
+      return;
+    }
+    PyGILState_STATE g = PyGILState_Ensure();
+    dict_ = py::object();
+    PyGILState_Release(g);
+  }
+
+  const py::object& dict() const { return dict_; }
+
+  std::int32_t Count() const override {
+    Gil g;
+    return static_cast<std::int32_t>(PyDict_Size(dict_.ptr()));
+  }
+  bool Exists(const Text& key) const override {
+    Gil g;
+    PyObject* item = Get(key);
+    return item != nullptr;
+  }
+  Variant Item(const Text& key) const override {
+    Variant v;
+    Lookup(key, v);
+    return v;
+  }
+  bool Lookup(const Text& key, Variant& value) const override;
+
+ private:
+  struct Gil {
+    PyGILState_STATE state = PyGILState_Ensure();
+    Gil() = default;
+    Gil(const Gil&) = delete;
+    Gil& operator=(const Gil&) = delete;
+    ~Gil() { PyGILState_Release(state); }
+  };
+  // The item under `key` (borrowed), or null; a failing lookup reads as missing.
+  PyObject* Get(const Text& key) const {
+    py::object k = TextToStr(key);
+    PyObject* item = PyDict_GetItemWithError(dict_.ptr(), k.ptr());
+    if (!item) PyErr_Clear();
+    return item;
+  }
+  py::object dict_;
+};
+
+// ---- values ----
+
+double DateToSerial(int year, int month, int day, int hour, int minute, int second,
+                    int microsecond) {
+  const double days = DateSerial(year, month, day);
+  const double time = TimeSerial(hour, minute, second) + microsecond / 86400e6;
+  // Before 1899-12-30 the time of day counts away from zero, as the host stores it.
+  return days < 0 ? days - time : days + time;
+}
+
+// What a Python value is as a Variant. `what` names the place for an error.
+Variant ToVariant(PyObject* o, const std::string& what);
+
+[[noreturn]] void Mismatch(PyObject* o, const std::string& what) {
+  ThrowError(Error(err::TypeMismatch,
+                   StandardDescription(err::TypeMismatch) + u": a Python " +
+                       FromUtf8(Py_TYPE(o)->tp_name) + u" is not a value the library takes",
+                   kSource),
+             what);
+}
+
+Variant ToVariant(PyObject* o, const std::string& what) {
+  if (PyUnicode_Check(o)) {
+    Text t;
+    if (!StrToText(o, t))
+      ThrowError(Error(err::InvalidArgument,
+                       StandardDescription(err::InvalidArgument) +
+                           u": the text holds a lone surrogate, which UTF-16 cannot carry",
+                       kSource),
+                 what);
+    return Variant(std::move(t));
+  }
+  if (o == Py_None) return Variant::Null();
+  if (PyBool_Check(o)) return Variant(o == Py_True);
+  if (PyLong_Check(o)) {
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (!overflow && v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<std::int32_t>(v));
+    // Beyond a Long the number is a Double, as a large literal is in the host language;
+    // a member that declares Integer or Long then raises overflow.
+    const double d = PyLong_AsDouble(o);
+    if (d == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      ThrowError(Error(err::Overflow, StandardDescription(err::Overflow), kSource), what);
+    }
+    return Variant(d);
+  }
+  if (PyFloat_Check(o)) return Variant(PyFloat_AS_DOUBLE(o));
+  py::handle h(o);
+  if (py::isinstance<Handle>(h)) return Variant(ObjectRef(h.cast<Handle&>().obj));
+  if (PyDict_Check(o))
+    return Variant(ObjectRef(std::make_shared<DictView>(py::reinterpret_borrow<py::object>(o))));
+  if (py::isinstance<EmptyType>(h)) return Variant();
+  if (py::isinstance<MissingType>(h)) return Variant::Missing();
+  if (PyDateTime_Check(o)) {
+    return Variant::Date(DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o),
+                                      PyDateTime_GET_DAY(o), PyDateTime_DATE_GET_HOUR(o),
+                                      PyDateTime_DATE_GET_MINUTE(o), PyDateTime_DATE_GET_SECOND(o),
+                                      PyDateTime_DATE_GET_MICROSECOND(o)));
+  }
+  if (PyDate_Check(o))
+    return Variant::Date(DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o),
+                                      PyDateTime_GET_DAY(o), 0, 0, 0, 0));
+  if (PyTime_Check(o))
+    return Variant::Date(DateToSerial(1899, 12, 30, PyDateTime_TIME_GET_HOUR(o),
+                                      PyDateTime_TIME_GET_MINUTE(o), PyDateTime_TIME_GET_SECOND(o),
+                                      PyDateTime_TIME_GET_MICROSECOND(o)));
+  if (PyObject_IsInstance(o, g_decimalType) == 1) {
+    // A currency value: four decimal places, within the currency range.
+    py::object dec = py::reinterpret_borrow<py::object>(o);
+    if (!dec.attr("is_finite")().cast<bool>())
+      ThrowError(Error(err::Overflow, StandardDescription(err::Overflow), kSource), what);
+    py::object scaled = dec.attr("scaleb")(4).attr("to_integral_value")();
+    py::object limit = py::reinterpret_borrow<py::object>(g_decimalType)("922337203685477.5807");
+    if (dec.attr("copy_abs")().attr("__gt__")(limit).cast<bool>())
+      ThrowError(Error(err::Overflow, StandardDescription(err::Overflow), kSource), what);
+    return Variant(py::float_(scaled).cast<double>() / 10000.0);
+  }
+  if (py::isinstance<ByRef>(h)) return ToVariant(h.cast<ByRef&>().value.ptr(), what);
+  if (py::isinstance<Reference>(h)) return Variant(h.cast<Reference&>().ref);
+  if (py::isinstance<Iterator>(h)) return Variant(ObjectRef(h.cast<Iterator&>().e));
+  Mismatch(o, what);
+}
+
+py::object FromVariant(const Variant& v) {
+  switch (v.type()) {
+    case VarType::Empty:
+      return py::reinterpret_borrow<py::object>(g_empty);
+    case VarType::Null:
+      return py::none();
+    case VarType::Missing:
+      return py::reinterpret_borrow<py::object>(g_missing);
+    case VarType::Integer:
+      return py::int_(v.ToInteger());
+    case VarType::Long:
+      return py::int_(v.ToLong());
+    case VarType::Byte:
+      return py::int_(v.ToByte());
+    case VarType::Double:
+      return py::float_(v.ToDouble());
+    case VarType::Boolean:
+      return py::bool_(v.ToBoolean());
+    case VarType::Date: {
+      const DateParts p = SplitDate(v.ToDate());
+      PyObject* d =
+          PyDateTime_FromDateAndTime(p.year, p.month, p.day, p.hour, p.minute, p.second, 0);
+      if (!d) throw py::error_already_set();
+      return py::reinterpret_steal<py::object>(d);
+    }
+    case VarType::String:
+      return TextToStr(v.text());
+    case VarType::Object: {
+      const ObjectRef& o = v.object();
+      if (!o) return py::none();  // Nothing
+      if (auto d = std::dynamic_pointer_cast<Dispatchable>(o)) return py::cast(Handle{d});
+      if (auto dict = std::dynamic_pointer_cast<DictView>(o)) return dict->dict();
+      if (auto e = std::dynamic_pointer_cast<Enumerator>(o)) return py::cast(Iterator{e});
+      return py::cast(Reference{o});
+    }
+    case VarType::Variant:
+      break;
+  }
+  return py::none();
+}
+
+bool DictView::Lookup(const Text& key, Variant& value) const {
+  Gil g;
+  PyObject* item = Get(key);
+  if (!item) return false;
+  try {
+    value = ToVariant(item, "a host dictionary's item");
+  } catch (py::error_already_set& e) {
+    // The library sees the conversion's failure as its own error.
+    py::object exc = e.value();
+    std::int32_t n = err::TypeMismatch;
+    if (PyObject_IsInstance(exc.ptr(), g_errorType) == 1)
+      n = exc.attr("number").cast<std::int32_t>();
+    throw Error(n, FromUtf8(py::str(exc).cast<std::string>()), kSource);
+  }
+  return true;
+}
+
+// ---- calls ----
+
+// Runs a library call without the GIL and turns its failure into vexlan256.Error.
+template <class F>
+auto Released(const std::string& where, F&& f) {
+  try {
+    py::gil_scoped_release release;
+    return f();
+  } catch (const Error& e) {
+    ThrowError(e, where);
+  } catch (const py::error_already_set&) {
+    throw;
+  } catch (const std::exception& e) {
+    ThrowError(Error(51, u"Internal error: " + FromUtf8(e.what())), where);
+  }
+}
+
+py::object Call(const std::shared_ptr<Dispatchable>& obj, const MemberInfo* m, TextView name,
+                InvokeKind kind, const py::tuple& args, const py::dict& kwargs) {
+  const std::string where = Where(*obj, name);
+  const std::size_t count = m ? m->params.size() : 0;
+  std::vector<Variant> positional;
+  positional.reserve(args.size());
+  std::vector<py::handle> refs(count);  // the ByRef given for each parameter
+  std::size_t i = 0;
+  for (py::handle a : args) {
+    const std::string what = i < count ? where + ", " + ToUtf8(m->params[i].name) : where;
+    positional.push_back(ToVariant(a.ptr(), what));
+    if (i < count && py::isinstance<ByRef>(a)) refs[i] = a;
+    ++i;
+  }
+  std::vector<NamedArgument> named;
+  if (kwargs) {
+    named.reserve(kwargs.size());
+    for (auto [k, a] : kwargs) {
+      Text key;
+      StrToText(k.ptr(), key);
+      named.push_back({key, ToVariant(a.ptr(), where + ", " + ToUtf8(key))});
+      if (py::isinstance<ByRef>(a))
+        for (std::size_t p = 0; p < count; ++p)
+          if (EqualsNoCase(m->params[p].name, key)) refs[p] = a;
+    }
+  }
+  InvokeResult r = Released(
+      where, [&] { return obj->Invoke(name, kind, std::move(positional), std::move(named)); });
+  for (auto& [param, value] : r.byref)
+    for (std::size_t p = 0; p < count; ++p)
+      if (refs[p] && EqualsNoCase(m->params[p].name, param))
+        refs[p].cast<ByRef&>().value = FromVariant(value);
+  return FromVariant(r.value);
+}
+
+const MemberInfo* FindCallable(const ClassInfo& c, TextView name) {
+  const MemberInfo* m = c.Find(name, Access::Method);
+  return m ? m : c.Find(name, Access::Get);
+}
+
+// obj.Name: a method or an indexed property is returned to be called, a plain property
+// is read at once.
+py::object GetAttr(const Handle& h, const std::string& attr) {
+  if (attr.size() > 1 && attr[0] == '_' && attr[1] == '_')
+    throw py::attribute_error("'vexlan256." + ToUtf8(h.obj->Class().name) +
+                              "' object has no attribute '" + attr + "'");
+  const Text name = FromUtf8(attr);
+  const MemberInfo* m = FindCallable(h.obj->Class(), name);
+  if (m && (m->access == Access::Method || !m->params.empty())) return py::cast(Bound{h.obj, m});
+  // A property read, or an unknown member: the library raises 438 naming it.
+  return Call(h.obj, m, name, InvokeKind::Call, py::tuple(), py::dict());
+}
+
+void SetAttr(const Handle& h, const std::string& attr, py::object value) {
+  const Text name = FromUtf8(attr);
+  const ClassInfo& c = h.obj->Class();
+  const bool object = py::isinstance<Handle>(value) || py::isinstance<Reference>(value);
+  InvokeKind kind = InvokeKind::Let;
+  if (c.Find(name, Access::Set) && (object || !c.Find(name, Access::Let))) kind = InvokeKind::Set;
+  const MemberInfo* m = c.Find(name, kind == InvokeKind::Set ? Access::Set : Access::Let);
+  Call(h.obj, m, name, kind, py::make_tuple(value), py::dict());
+}
+
+}  // namespace
+
+}  // namespace vexlan256::python
+
+using namespace vexlan256;
+using namespace vexlan256::python;
+
+PYBIND11_MODULE(vexlan256, mod) {
+  mod.doc() = "vexlan256's public classes, created by programmatic name and called late-bound.";
+  PyDateTime_IMPORT;
+  if (!PyDateTimeAPI) throw py::error_already_set();
+  g_decimalType = py::object(py::module_::import("decimal").attr("Decimal")).release().ptr();
+
+  // The exception classes are Python classes, so pages catch them as they catch any.
+  py::dict ns;
+  ns["__name__"] = "vexlan256";
+  py::exec(R"(
+class Error(Exception):
+    """A failure the library raised: its number, description and source as the library
+    gives them; the message also names the member."""
+    def __init__(self, number, description, source, message=None):
+        super().__init__(message if message is not None else description)
+        self.number = number
+        self.description = description
+        self.source = source
+
+class UnknownMemberError(Error, AttributeError):
+    """Error 438: the object has no member of that name."""
+)",
+           ns);
+  g_errorType = ns["Error"].ptr();
+  g_unknownMemberType = ns["UnknownMemberError"].ptr();
+  Py_INCREF(g_errorType);
+  Py_INCREF(g_unknownMemberType);
+  mod.attr("Error") = ns["Error"];
+  mod.attr("UnknownMemberError") = ns["UnknownMemberError"];
+
+  py::class_<EmptyType>(mod, "EmptyType", "The type of vexlan256.Empty, an uninitialised value.")
+      .def("__repr__", [](const EmptyType&) { return "vexlan256.Empty"; })
+      .def("__bool__", [](const EmptyType&) { return false; })
+      .def("__eq__", [](const EmptyType&, py::object o) { return py::isinstance<EmptyType>(o); })
+      .def("__hash__", [](const EmptyType&) { return 0; });
+  g_empty = py::cast(EmptyType{}).release().ptr();
+  mod.attr("Empty") = py::reinterpret_borrow<py::object>(g_empty);
+  py::class_<MissingType>(mod, "MissingType", "The type of vexlan256.Missing, an omitted argument.")
+      .def("__repr__", [](const MissingType&) { return "vexlan256.Missing"; })
+      .def("__bool__", [](const MissingType&) { return false; })
+      .def("__eq__",
+           [](const MissingType&, py::object o) { return py::isinstance<MissingType>(o); })
+      .def("__hash__", [](const MissingType&) { return 1; });
+  g_missing = py::cast(MissingType{}).release().ptr();
+  mod.attr("Missing") = py::reinterpret_borrow<py::object>(g_missing);
+
+  py::class_<ByRef>(mod, "ByRef",
+                    "An argument passed by reference: after the call, value holds what the "
+                    "member wrote back.")
+      .def(py::init([](py::object value) { return ByRef{std::move(value)}; }),
+           py::arg("value") = py::reinterpret_borrow<py::object>(g_empty))
+      .def_readwrite("value", &ByRef::value)
+      .def("__repr__", [](const ByRef& r) {
+        return "vexlan256.ByRef(" + py::repr(r.value).cast<std::string>() + ")";
+      });
+
+  py::class_<Reference>(mod, "Reference", "A library object that is not a public class.")
+      .def("__eq__", [](const Reference& a, const Reference& b) { return a.ref == b.ref; })
+      .def("__hash__", [](const Reference& a) { return std::hash<const void*>()(a.ref.get()); });
+
+  py::class_<Iterator>(mod, "Enumerator", "An enumerator the library returned, as an iterator.")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", [](Iterator& it) {
+        Variant item;
+        if (!Released("enumerator", [&] { return it.e->Next(item); })) throw py::stop_iteration();
+        return FromVariant(item);
+      });
+
+  py::class_<Bound>(mod, "Member", "A member of a vexlan256 object, to be called.")
+      .def("__call__",
+           [](const Bound& b, py::args args, py::kwargs kwargs) {
+             return Call(b.obj, b.member, b.member->name, InvokeKind::Call, args, kwargs);
+           })
+      .def("__repr__",
+           [](const Bound& b) { return "<member " + Where(*b.obj, b.member->name) + ">"; });
+
+  py::class_<Handle>(mod, "Object", "A vexlan256 object: its members are its attributes.")
+      .def("__getattr__", &GetAttr)
+      .def("__setattr__", &SetAttr)
+      .def("__call__",
+           [](const Handle& h, py::args args, py::kwargs kwargs) {
+             const MemberInfo* m = FindCallable(h.obj->Class(), {});
+             return Call(h.obj, m, {}, InvokeKind::Call, args, kwargs);
+           })
+      .def("__iter__",
+           [](const Handle& h) {
+             const std::string where = ToUtf8(h.obj->Class().name) + ": for each";
+             std::vector<Variant> items = Released(where, [&] { return Enumerate(*h.obj); });
+             py::list list;
+             for (const Variant& v : items) list.append(FromVariant(v));
+             return list.attr("__iter__")();
+           })
+      .def("__dir__",
+           [](const Handle& h) {
+             py::list names;
+             py::set seen;
+             for (const MemberInfo& m : h.obj->Class().members) {
+               py::str n(ToUtf8(m.name));
+               if (!seen.contains(n)) names.append(n), seen.add(n);
+             }
+             return names;
+           })
+      .def("__eq__", [](const Handle& a, const Handle& b) { return a.obj == b.obj; })
+      .def("__hash__", [](const Handle& h) { return std::hash<const void*>()(h.obj.get()); })
+      .def("__repr__",
+           [](const Handle& h) { return "<" + ToUtf8(h.obj->Class().progId) + " object>"; });
+
+  mod.def(
+      "CreateObject",
+      [](const std::string& progId) {
+        const Text key = FromUtf8(progId);
+        auto obj = Released("CreateObject(" + progId + ")", [&] { return CreateObject(key); });
+        return Handle{obj};
+      },
+      py::arg("progid"),
+      "Creates a public class by programmatic name (\"vexlan256.address\") or class "
+      "identifier in braces; raises Error 429 when there is none.");
+
+  mod.def(
+      "_roundtrip",
+      [](py::handle value) {
+        Variant v = ToVariant(value.ptr(), "_roundtrip");
+        return py::make_tuple(TypeName(v.type()), FromVariant(v));
+      },
+      py::arg("value"),
+      "The Variant type a value arrives as, and the value that Variant gives back.");
+
+  // The report enumerations, as the type library publishes them.
+  for (const auto& [name, value] : kEnumValues) mod.attr(name) = value;
+}
