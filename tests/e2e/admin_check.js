@@ -124,6 +124,18 @@ async function accessible(tab, what) {
     await Promise.all([tab.waitForURL(/saved=1/), tab.click('#save')]);
     assert.equal(sql(`SELECT title, date(date_of_birth) FROM individual WHERE individual_ref = ${created}`), 'Ms|1961-04-17');
 
+    // ---- a first address gets a location type the form offers ----
+    await tab.goto(`${site}/address?person=${created}`);
+    await accessible(tab, 'new address');
+    const home = sql("SELECT lookup_ref FROM lookup WHERE lookup_code = 'HOME'");
+    assert.equal(await tab.locator('select#LocType').inputValue(), home);
+    await tab.selectOption('select#LocType', sql("SELECT lookup_ref FROM lookup WHERE lookup_code = 'WORK'"));
+    await tab.fill('#Add1', '1 Bridge End');
+    await tab.fill('#Town', 'Otley');
+    await tab.fill('#PostCode', 'LS21 1AB');
+    await Promise.all([tab.waitForURL(/saved=/), tab.click('#save')]);
+    assert.equal(sql(`SELECT l.lookup_code FROM individual_loc il JOIN lookup l ON l.lookup_ref = il.type WHERE il.individual_ref = ${created}`), 'WORK');
+
     // ---- organisations ----
     const orgs = sql('SELECT count(*) FROM organisation');
     await tab.goto(`${site}/organisation/new`);

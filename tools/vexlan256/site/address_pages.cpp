@@ -129,8 +129,15 @@ std::string SharingChoice(const Sharing& s, const Person& person) {
          " a new address; the others keep this one</label></p>\n</fieldset>\n";
 }
 
+// This page calls the library late-bound (members and arguments by name, through the
+// dispatch tables), as a script host's page does; the other pages use the typed API. The
+// sample shows both on purpose: real sites call it either way.
 void SendForm(httplib::Response& res, const Text& connection, const httplib::Request& req,
-              const Person& person, const AddressValues& v, const std::string& messages) {
+              const Person& person, AddressValues v, const std::string& messages) {
+  // A first address takes the first address type: the form offers the type list only
+  // for a type above 0, and a type of 0 names no lookup.
+  const Text types = AddressTypeList(connection);
+  if (v.type <= 0) v.type = ParseNumber(ToUtf8(types.substr(0, types.find(u',')))).value_or(0);
   auto a = NewAddress(connection, req);
   Text rows = a->Invoke(u"BuildAddress", InvokeKind::Call, {},
                         {{u"detailsbitwise", kShown},
@@ -145,7 +152,7 @@ void SendForm(httplib::Response& res, const Text& connection, const httplib::Req
                          {u"sfPostcode", v.postcode},
                          {u"sfCountryRef", v.countryRef},
                          {u"sfDefaultAddrssType", v.type},
-                         {u"sfAddressTypeList", AddressTypeList(connection)},
+                         {u"sfAddressTypeList", types},
                          {u"sfMain", v.main},
                          {u"sfShowMain", true},
                          {u"sfEntityType", Text(u"INDIVIDUAL")},
