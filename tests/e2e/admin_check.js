@@ -213,6 +213,37 @@ async function accessible(tab, what) {
     assert.equal(await tab.locator('#body').inputValue(), 'Dear [FIRSTNAME], welcome');
     await shot(tab, 'mailmerge');
 
+    // ---- the other pages: accessible, readable at 1280 px and on a phone ----
+    const cjk = 'Wáng 王小明';
+    sql(`UPDATE individual SET forenames = '${cjk}' WHERE individual_ref = ${created}`);
+    const pages = [['/', 'people and organisations'], ['/?q=zzz', 'a search with no match'],
+      ['/about', 'about this installation'], ['/reports', 'reports'], ['/report?report=1', 'a report'],
+      ['/labels', 'label administration'], ['/address?person=1', 'an address'],
+      ['/organisation?org=2', 'an organisation with a contact'], ['/contact/new?org=1', 'new contact'],
+      ['/person?person=999', 'an error page'], ['/no/such/page', 'a missing page']];
+    for (const [url, what] of pages) {
+      await tab.goto(`${site}${url}`);
+      await accessible(tab, what);
+    }
+    const link = await (async () => {
+      await tab.goto(`${site}/report?report=1`);
+      return tab.locator('a.render').first().getAttribute('href');
+    })();
+    await tab.goto(`${site}${link}`);
+    await accessible(tab, 'a report link');
+    for (const [width, height, name] of [[1280, 900, 'index-1280'], [390, 844, 'index-phone']]) {
+      await tab.setViewportSize({ width, height });
+      for (const url of ['/', '/person?person=1', '/about']) {
+        await tab.goto(`${site}${url}`);
+        // Nothing sticks out of the page: a wide list scrolls inside its own box.
+        const overflow = await tab.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+        assert.ok(overflow <= 0, `${url} at ${width} px is ${overflow} px too wide`);
+      }
+      await tab.goto(`${site}/?q=${encodeURIComponent('王')}`);
+      assert.equal(await tab.locator("#people a.person").first().textContent(), `Ms ${cjk} Raman`);
+      await shot(tab, name);
+    }
+
     assert.deepEqual(problems, []);
     console.log(`accessibility checked on: ${[...checked].join(', ')}`);
     console.log('admin e2e: all checks passed');
