@@ -69,6 +69,27 @@ async function accessible(tab, what) {
     assert.equal(await tab.locator('#note').textContent(),
       'Saved the name and personal details and the telephone number 496 7777 of Mrs Margaret Anne Hollis-Smith.');
 
+    // The salutation still names the old surname: the page offers the new one.
+    assert.match(await tab.locator('#salutation-offer').textContent(),
+      /still reads “Dear Mrs Hollis”\. Change it to “Dear Mrs Hollis-Smith”/);
+    await Promise.all([tab.waitForURL(/saved=1/), tab.click('#update-salutation')]);
+    assert.equal(sql('SELECT salutation, surname FROM individual WHERE individual_ref = 1'), 'Dear Mrs Hollis-Smith|Hollis-Smith');
+    assert.equal(await tab.locator('#salutation-offer').count(), 0);
+    // Letters in a number, and every field too long for its column, are each reported.
+    await tab.fill('#TelephoneNew', '01904 CALL ME');
+    [answer] = await Promise.all([tab.waitForResponse(`${site}/person/telephone`), tab.click('#addtel')]);
+    assert.deepEqual(await errors(tab), ['Telephone number: only digits, blanks and + ( ) - . / may be used.']);
+    for (const id of ['Forename', 'Honours']) {
+      await tab.locator(`#personform #${id}`).evaluate((f) => { f.removeAttribute('maxlength'); f.value = 'x'.repeat(300); });
+    }
+    await Promise.all([tab.waitForResponse(`${site}/person/save`), tab.click('#save')]);
+    assert.deepEqual((await errors(tab)).map((m) => m.replace(/: at most \d+ characters \(you typed 300\)\./, '')),
+      ['First name(s) is too long', 'Honours is too long']);
+    // A report page that cannot be opened says so with an error status, not 200.
+    answer = await tab.goto(`${site}/report/instance?report=1&page=9999`);
+    assert.equal(answer.status(), 500);
+    assert.match(await tab.locator('#failure').textContent(), /^Editing this page failed: /);
+
     // ---- a new person whose number is refused is not stored at all ----
     const people = sql('SELECT count(*) FROM individual');
     refuse('no_tel_insert', 'INSERT', 'telephone');

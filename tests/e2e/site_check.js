@@ -40,7 +40,7 @@ async function notBuiltYet(tab, what) {
   const failure = tab.locator('#failure').first();
   if (await failure.count() === 0) return false;
   const text = await failure.textContent();
-  assert.match(text, /not possible yet|could not be made/, `${what}: ${text}`);
+  assert.match(text, /failed: |could not be made/, `${what}: ${text}`);
   assert.doesNotMatch(await tab.content(), /Step:|BOF|EOF/);
   skipped.push(`${what}: ${text.trim()}`);
   return true;
@@ -143,7 +143,7 @@ async function notBuiltYet(tab, what) {
     await tab.fill(`#Telephone${tels[0]}`, '496 0124');
     await Promise.all([tab.waitForURL(`${site}/person/save`), tab.click('#save')]);
     assert.deepEqual(await tab.$$eval('ul.error li', (li) => li.map((e) => e.textContent)),
-      ['Surname: is a mandatory field.', 'Date of birth: give a date such as 17-Apr-1961.']);
+      ['Surname: give the person\'s surname; it cannot be left empty.', 'Date of birth: give a date such as 17-Apr-1961.']);
     assert.equal(await tab.locator('#personform #Honours').inputValue(), 'MBE');
     assert.equal(await tab.locator(`#Telephone${tels[0]}`).inputValue(), '496 0124');
     assert.equal(sql("SELECT ifnull(honours, '') FROM individual WHERE individual_ref = 1"), '');

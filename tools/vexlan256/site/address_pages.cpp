@@ -56,16 +56,14 @@ std::string TooLong(const Text& connection, const AddressValues& v) {
                                 {"town", "Town", v.town},
                                 {"county", "County", v.county},
                                 {"postcode", "Postcode", v.postcode}});
-  if (m.empty())
-    m = CheckLengths(connection, "individual_loc",
-                     {{"differentiator", "Address name", v.differentiator},
-                      {"comments", "Comments", v.comments}});
+  const std::string more = CheckLengths(
+      connection, "individual_loc",
+      {{"differentiator", "Address name", v.differentiator}, {"comments", "Comments", v.comments}});
+  if (!more.empty()) m += (m.empty() ? "" : "\n") + more;
   return m;
 }
 
-std::string Message(const std::string& text) {
-  return "<ul class=\"error\">\n<li>" + Html(text) + "</li>\n</ul>\n";
-}
+std::string Message(const std::string& text) { return ErrorList({text}); }
 
 // The other current owners of the address behind a person's link, and whether the
 // person holds the right to change it for them.

@@ -203,14 +203,16 @@ std::map<std::string, std::int32_t> ColumnSizes(const Text& connection, const ch
 std::string CheckLengths(const Text& connection, const char* table,
                          std::initializer_list<LengthCheck> fields) {
   const auto sizes = ColumnSizes(connection, table);
+  std::string all;
   for (const LengthCheck& f : fields) {
     auto it = sizes.find(f.column);
     if (it == sizes.end() || it->second <= 0) continue;
     if (f.value.size() > static_cast<std::size_t>(it->second))
-      return std::string(f.caption) + " is too long: at most " + std::to_string(it->second) +
-             " characters (you typed " + std::to_string(f.value.size()) + ").";
+      all += std::string(all.empty() ? "" : "\n") + f.caption + " is too long: at most " +
+             std::to_string(it->second) + " characters (you typed " +
+             std::to_string(f.value.size()) + ").";
   }
-  return {};
+  return all;
 }
 
 namespace {
@@ -244,8 +246,19 @@ std::string SiteDirectory() {
 std::string Plain(const Error& e, const std::string& what) {
   Log(what + ": error " + std::to_string(e.number) + " from " + ToUtf8(e.source) + ": " +
       ToUtf8(e.description));
-  return "<p class=\"error\" id=\"failure\">" + Html(what) +
-         " is not possible yet: " + Html(e.description) + ".</p>\n";
+  return "<p class=\"error\" id=\"failure\">" + Html(what) + " failed: " + Html(e.description) +
+         ". The details are in the server's log.</p>\n";
+}
+
+std::string ErrorList(const std::vector<std::string>& messages) {
+  std::string items;
+  for (const std::string& m : messages)
+    for (std::size_t from = 0; from <= m.size();) {
+      const std::size_t to = std::min(m.find('\n', from), m.size());
+      if (to > from) items += "<li>" + Html(m.substr(from, to - from)) + "</li>\n";
+      from = to + 1;
+    }
+  return items.empty() ? std::string() : "<ul class=\"error\">\n" + items + "</ul>\n";
 }
 
 }  // namespace vexlan256::site

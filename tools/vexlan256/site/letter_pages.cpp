@@ -55,6 +55,7 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
                                                     u"[MEMBERNO].");
       const std::int32_t email = ParseNumber(req.get_param_value("email")).value_or(0);
       std::string page = "<form method=\"get\" action=\"/mailmerge\" id=\"merge\">\n";
+      int status = 200;
       FillHostDictionaries(connection, 1);
       auto m = std::dynamic_pointer_cast<MailMerge>(CreateObject(u"vexlan256.MailMerge"));
       bool on = true;
@@ -102,6 +103,7 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
             recipients + "</select></p>\n";
       } catch (const Error& e) {
         page += Plain(e, "The merge field list");
+        status = 500;
       }
       if (!m->LastError.empty()) {
         Log("MailMerge: " + ToUtf8(m->LastError));
@@ -151,10 +153,11 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
           }
         } catch (const Error& e) {
           page += Plain(e, "The preview");
+          status = 500;
         }
       }
       page += "<script src=\"/common/mailmerge.js\"></script>\n";
-      SendPage(res, "Mail merge", page);
+      SendPage(res, "Mail merge", page, status);
     });
   });
 

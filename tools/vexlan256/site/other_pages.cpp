@@ -242,8 +242,12 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
           Rows(connection, u"SELECT report_name FROM report WHERE report_ref = " + Number(*ref));
       if (exists.empty()) return SendError(res, 404, "There is no such report.");
       std::string body;
-      if (req.has_param("created")) body += "<p class=\"note\" id=\"note\">Created.</p>\n";
-      if (req.has_param("saved")) body += "<p class=\"note\" id=\"note\">Saved.</p>\n";
+      int status = 200;
+      if (req.has_param("created"))
+        body += "<p class=\"note\" id=\"note\" role=\"status\">Created the new page of " +
+                Html(exists[0][0]) + ".</p>\n";
+      if (req.has_param("saved"))
+        body += "<p class=\"note\" id=\"note\" role=\"status\">Saved the page's parameters.</p>\n";
       try {
         auto r = LoadedReport(connection, static_cast<std::int16_t>(*ref));
         const auto key = HashKey();
@@ -271,15 +275,17 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
         body += "</table>\n";
       } catch (const Error& e) {
         body += Plain(e, "Loading this report");
+        status = 500;
       }
       body +=
           "<h2>New page</h2>\n<form method=\"post\" action=\"/report/create\" id=\"newpage\">"
           "<input type=\"hidden\" name=\"report\" value=\"" +
           std::to_string(*ref) +
-          "\"><input class=\"AnswerText\" name=\"name\" id=\"pagename\" maxlength=100> "
+          "\"><label for=\"pagename\">Name of the new page</label><input class=\"AnswerText\" "
+          "name=\"name\" id=\"pagename\" maxlength=100> "
           "<input type=\"submit\" class=\"AnswerButton\" id=\"create\" value=\"Create\">"
           "</form>\n<p><a href=\"/reports\">All reports</a></p>\n";
-      SendPage(res, ToUtf8(exists[0][0]), body);
+      SendPage(res, ToUtf8(exists[0][0]), body, status);
     });
   });
 
@@ -297,7 +303,8 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
       } catch (const Error& e) {
         return SendPage(res, "New page",
                         Plain(e, "Creating a page") + "<p><a href=\"/report?report=" +
-                            std::to_string(*ref) + "\">Back</a></p>\n");
+                            std::to_string(*ref) + "\">Back</a></p>\n",
+                        500);
       }
       res.set_redirect("/report?report=" + std::to_string(*ref) + "&created=1", 303);
     });
@@ -310,6 +317,7 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
       if (!ref || !page || *ref <= 0 || *page <= 0 || *ref > 32767 || *page > 32767)
         return SendError(res, 400, "Name a report and a page by number.");
       std::string body;
+      int status = 200;
       try {
         auto r = std::dynamic_pointer_cast<Report>(CreateObject(u"vexlan256.Report"));
         r->SetupReportToRender(SetupReportToRenderArgs{
@@ -324,10 +332,12 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
             "</form>\n";
       } catch (const Error& e) {
         body += Plain(e, "Editing this page");
+        status = 500;
       }
       SendPage(res, "Parameters",
                body + "<p><a href=\"/report?report=" + std::to_string(*ref) +
-                   "\">Back to the report</a></p>\n");
+                   "\">Back to the report</a></p>\n",
+               status);
     });
   });
 
@@ -353,7 +363,7 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
         }
         current->SavePageInstance();
       } catch (const Error& e) {
-        return SendPage(res, "Parameters", Plain(e, "Saving these parameters"));
+        return SendPage(res, "Parameters", Plain(e, "Saving these parameters"), 500);
       }
       res.set_redirect("/report?report=" + std::to_string(*ref) + "&saved=1", 303);
     });

@@ -49,12 +49,7 @@ std::string Failure(const std::string& where, const Text& detail, const std::str
   return "<ul class=\"error\">\n<li>" + Html(plain) + "</li>\n</ul>\n";
 }
 
-std::string Messages(const std::vector<std::string>& messages) {
-  if (messages.empty()) return {};
-  std::string s = "<ul class=\"error\">\n";
-  for (const auto& m : messages) s += "<li>" + Html(m) + "</li>\n";
-  return s + "</ul>\n";
-}
+std::string Messages(const std::vector<std::string>& messages) { return ErrorList(messages); }
 
 std::string Note(const std::string& text) {
   return "<p class=\"note\" id=\"note\" role=\"status\">" + Html(text) + "</p>\n";
@@ -304,7 +299,8 @@ void SendPersonPage(httplib::Response& res, const Text& connection, const httpli
 std::vector<std::string> CheckPerson(const Text& connection, const PersonValues& v,
                                      std::string* isoDob) {
   std::vector<std::string> m;
-  if (v.surname.empty()) m.push_back("Surname: is a mandatory field.");
+  if (v.surname.empty())
+    m.push_back("Surname: give the person's surname; it cannot be left empty.");
   if (std::string t = CheckLengths(connection, "individual",
                                    {{"title", "Title", v.title},
                                     {"forenames", "First name(s)", v.forenames},
@@ -344,6 +340,11 @@ std::vector<std::string> CheckTelephone(const Text& connection, const Text& std,
                                     {"extension", "Extension", extension}});
       !t.empty())
     m.push_back(t);
+  // Digits, blanks and the marks a number is written with; no letters.
+  for (const auto& [caption, value] :
+       {std::pair{"Dialling code", &std}, {"Telephone number", &number}, {"Extension", &extension}})
+    if (value->find_first_not_of(u"0123456789 +()-./") != Text::npos)
+      m.push_back(std::string(caption) + ": only digits, blanks and + ( ) - . / may be used.");
   return m;
 }
 

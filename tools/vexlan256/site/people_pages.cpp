@@ -190,7 +190,18 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       // What a save wrote, as the save page listed it.
       if (const std::string what = req.get_param_value("what"); !what.empty())
         top = Note("Saved " + what + " of " + ToUtf8(p->Name()) + ".");
-      SendPersonPage(res, connection, req, *p, Stored(connection, *p), top);
+      const PersonValues stored = Stored(connection, *p);
+      if (const Text proposed = Posted(req, "salutation");
+          !proposed.empty() && proposed != stored.salutation)
+        top +=
+            "<form method=\"post\" action=\"/person/save\" class=\"match\" "
+            "id=\"salutation-offer\"><input type=\"hidden\" name=\"person\" value=\"" +
+            std::to_string(p->ref) + "\"><input type=\"hidden\" name=\"Salutation\" value=\"" +
+            Html(proposed) + "\"><p>The salutation still reads &ldquo;" + Html(stored.salutation) +
+            "&rdquo;. <button type=\"submit\" class=\"AnswerButton\" "
+            "id=\"update-salutation\">Change it to &ldquo;" +
+            Html(proposed) + "&rdquo;</button></p></form>\n";
+      SendPersonPage(res, connection, req, *p, stored, top);
     });
   });
 
@@ -219,9 +230,20 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
           !failed.empty())
         return SendPersonPage(res, connection, req, *p, v,
                               Messages({failed, "What you typed is still in the form."}), 500);
+      // A new surname that the unchanged salutation still names: the page offers the
+      // salutation with the new surname.
+      std::string offer;
+      if (before.surname != v.surname && !before.surname.empty() && !v.surname.empty() &&
+          v.salutation == before.salutation)
+        if (const auto at = v.salutation.find(before.surname); at != Text::npos) {
+          Text proposed = v.salutation;
+          proposed.replace(at, before.surname.size(), v.surname);
+          offer = "&salutation=" + UrlEncode(ToUtf8(proposed));
+        }
       res.set_redirect(
           "/person?person=" + std::to_string(p->ref) +
-              (saved.empty() ? "&unchanged=1" : "&saved=1&what=" + UrlEncode(SavedList(saved))),
+              (saved.empty() ? "&unchanged=1" : "&saved=1&what=" + UrlEncode(SavedList(saved))) +
+              offer,
           303);
     });
   });
@@ -273,7 +295,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                  ext = Posted(req, "TelephoneExtNew");
       auto type = PostedNumber(req, "TelType");
       std::vector<std::string> m = CheckTelephone(connection, std, number, ext);
-      if (number.empty()) m.push_back("Telephone: is a mandatory field.");
+      if (number.empty()) m.push_back("Telephone: give the number to add.");
       if (!type || *type <= 0) m.push_back("Telephone type: choose a type.");
       if (!m.empty())
         return SendPersonPage(res, connection, req, *p, Stored(connection, *p), Messages(m));
