@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/dispatch.hpp"
@@ -60,14 +61,46 @@ struct Iterator {
   std::shared_ptr<Enumerator> e;
 };
 
-// "address.BuildAddress": where a failure happened, for the exception's message.
-std::string Where(const Dispatchable& o, TextView member) {
-  return ToUtf8(o.Class().name) + "." + (member.empty() ? "(default member)" : ToUtf8(member));
-}
+// The module's own types, for quick checks of what a value is.
+PyTypeObject* g_handleType = nullptr;
+PyTypeObject* g_byrefType = nullptr;
+PyTypeObject* g_emptyTypeObject = nullptr;
+PyTypeObject* g_missingTypeObject = nullptr;
+PyTypeObject* g_referenceType = nullptr;
+PyTypeObject* g_iteratorType = nullptr;
+
+bool Is(PyObject* o, PyTypeObject* t) { return PyObject_TypeCheck(o, t); }
+
+// Where a failure happened, for the exception's message ("address.BuildAddress" and the
+// argument); the text is made only when a failure is raised.
+struct Place {
+  const ClassInfo* cls = nullptr;
+  TextView member;
+  TextView argument;
+  std::string label;  // a place that is no member
+
+  std::string str() const {
+    if (!label.empty()) return label;
+    if (!cls) return {};
+    std::string s =
+        ToUtf8(cls->name) + "." + (member.empty() ? "(default member)" : ToUtf8(member));
+    if (!argument.empty()) s += ", " + ToUtf8(argument);
+    return s;
+  }
+  Place With(TextView arg) const {
+    Place p = *this;
+    p.argument = arg;
+    return p;
+  }
+};
+
+Place At(const Dispatchable& o, TextView member) { return {&o.Class(), member, {}, {}}; }
+Place Label(std::string label) { return {nullptr, {}, {}, std::move(label)}; }
 
 // Sets the Python exception for a library failure; the caller then throws
 // error_already_set.
-void SetError(const Error& e, const std::string& where) {
+void SetError(const Error& e, const Place& place) {
+  const std::string where = place.str();
   std::string description = ToUtf8(e.description);
   // The member is named once: the library's own texts of 438, 448 and 449 name it already.
   const bool named = where.empty() || description.find("(" + where) != std::string::npos;
@@ -81,7 +114,7 @@ void SetError(const Error& e, const std::string& where) {
   PyErr_SetObject(type, instance.ptr());
 }
 
-[[noreturn]] void ThrowError(const Error& e, const std::string& where) {
+[[noreturn]] void ThrowError(const Error& e, const Place& where) {
   SetError(e, where);
   throw py::error_already_set();
 }
@@ -116,33 +149,61 @@ bool StrToText(PyObject* s, Text& out) {
 
 // UTF-16 to a Python str; a lone surrogate becomes U+FFFD.
 py::object TextToStr(const Text& t) {
+  const char16_t* p = t.data();
+  const std::size_t n = t.size();
+  unsigned bits = 0;  // every code unit below 0x100 exactly when this is
+  for (std::size_t i = 0; i < n; ++i) bits |= p[i];
+  const auto length = static_cast<Py_ssize_t>(n);
+  if (bits < 0x100) {
+    PyObject* s = PyUnicode_New(length, bits < 0x80 ? 0x7F : 0xFF);
+    if (!s) throw py::error_already_set();
+    auto* d = static_cast<Py_UCS1*>(PyUnicode_DATA(s));
+    for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<Py_UCS1>(p[i]);
+    return py::reinterpret_steal<py::object>(s);
+  }
   char16_t max = 0;
   bool surrogates = false;
-  for (char16_t c : t) {
-    if (c > max) max = c;
-    if (c >= 0xD800 && c <= 0xDFFF) surrogates = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] > max) max = p[i];
+    if (p[i] >= 0xD800 && p[i] <= 0xDFFF) surrogates = true;
   }
-  const auto n = static_cast<Py_ssize_t>(t.size());
   if (!surrogates) {
-    PyObject* s = PyUnicode_New(n, max);
+    PyObject* s = PyUnicode_New(length, max);
     if (!s) throw py::error_already_set();
-    const int kind = PyUnicode_KIND(s);
-    void* data = PyUnicode_DATA(s);
-    for (Py_ssize_t i = 0; i < n; ++i)
-      PyUnicode_WRITE(kind, data, i, t[static_cast<std::size_t>(i)]);
+    std::memcpy(PyUnicode_DATA(s), p, n * sizeof(char16_t));
     return py::reinterpret_steal<py::object>(s);
   }
   int order = -1;  // little-endian, the code units as they lie in memory on this platform
   PyObject* s =
-      PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(t.data()), n * 2, "replace", &order);
+      PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(p), length * 2, "replace", &order);
   if (!s) throw py::error_already_set();
   return py::reinterpret_steal<py::object>(s);
 }
 
 // ---- host dictionaries ----
 
-// A Python dict read by the library as a host dictionary: each lookup takes the GIL and
-// asks the dict itself, so the page's later changes are seen and nothing is copied.
+// The converted items of a dict as they were at one version of it: what the library
+// reads during a call without taking the GIL.
+struct Snapshot {
+  std::unordered_map<Text, Variant> items;
+  std::uint64_t version = 0;
+};
+
+class DictView;
+
+// The snapshots of the calling thread's two settings dictionaries for the library call
+// it is making; empty outside calls.
+struct CallSnapshots {
+  const DictView* view[2] = {nullptr, nullptr};
+  std::shared_ptr<const Snapshot> snap[2];
+};
+thread_local CallSnapshots t_snapshots;
+
+// A Python dict read by the library as a host dictionary. A dict in the thread's
+// settings is read, during a call, from a snapshot of its converted items taken when
+// the dict last changed (its version tag tells); any other read takes the GIL and asks
+// the dict itself. Either way the page's later changes are seen and nothing is copied
+// per lookup.
 class DictView : public HostDictionary {
  public:
   explicit DictView(py::object dict) : dict_(std::move(dict)) {}
@@ -163,10 +224,12 @@ class DictView : public HostDictionary {
   const py::object& dict() const { return dict_; }
 
   std::int32_t Count() const override {
+    if (const Snapshot* s = Current()) return static_cast<std::int32_t>(s->items.size());
     Gil g;
     return static_cast<std::int32_t>(PyDict_Size(dict_.ptr()));
   }
   bool Exists(const Text& key) const override {
+    if (const Snapshot* s = Current()) return s->items.count(key) != 0;
     Gil g;
     PyObject* item = Get(key);
     return item != nullptr;
@@ -178,7 +241,19 @@ class DictView : public HostDictionary {
   }
   bool Lookup(const Text& key, Variant& value) const override;
 
+  // The snapshot of the dict as it is now, made again when it changed; null when the
+  // interpreter has no version tags or an item is no Variant (then reads go live and
+  // the item's error comes from the read). Called with the GIL held.
+  std::shared_ptr<const Snapshot> Fresh() const;
+
  private:
+  const Snapshot* Current() const {
+    for (int i = 0; i < 2; ++i)
+      if (t_snapshots.view[i] == this) return t_snapshots.snap[i].get();
+    return nullptr;
+  }
+  mutable std::shared_ptr<const Snapshot> snapshot_;  // guarded by the GIL
+
   struct Gil {
     PyGILState_STATE state = PyGILState_Ensure();
     Gil() = default;
@@ -206,10 +281,27 @@ double DateToSerial(int year, int month, int day, int hour, int minute, int seco
   return days < 0 ? days - time : days + time;
 }
 
-// What a Python value is as a Variant. `what` names the place for an error.
-Variant ToVariant(PyObject* o, const std::string& what);
+// The serial of a datetime, date or time. CPython's field macros are C casts: they are
+// kept to this one function.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+double PyDateToSerial(PyObject* o) {
+  if (PyDateTime_Check(o))
+    return DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o), PyDateTime_GET_DAY(o),
+                        PyDateTime_DATE_GET_HOUR(o), PyDateTime_DATE_GET_MINUTE(o),
+                        PyDateTime_DATE_GET_SECOND(o), PyDateTime_DATE_GET_MICROSECOND(o));
+  if (PyDate_Check(o))
+    return DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o), PyDateTime_GET_DAY(o), 0,
+                        0, 0, 0);
+  return DateToSerial(1899, 12, 30, PyDateTime_TIME_GET_HOUR(o), PyDateTime_TIME_GET_MINUTE(o),
+                      PyDateTime_TIME_GET_SECOND(o), PyDateTime_TIME_GET_MICROSECOND(o));
+}
+#pragma GCC diagnostic pop
 
-[[noreturn]] void Mismatch(PyObject* o, const std::string& what) {
+// What a Python value is as a Variant. `what` names the place for an error.
+Variant ToVariant(PyObject* o, const Place& what);
+
+[[noreturn]] void Mismatch(PyObject* o, const Place& what) {
   ThrowError(Error(err::TypeMismatch,
                    StandardDescription(err::TypeMismatch) + u": a Python " +
                        FromUtf8(Py_TYPE(o)->tp_name) + u" is not a value the library takes",
@@ -217,7 +309,7 @@ Variant ToVariant(PyObject* o, const std::string& what);
              what);
 }
 
-Variant ToVariant(PyObject* o, const std::string& what) {
+Variant ToVariant(PyObject* o, const Place& what) {
   if (PyUnicode_Check(o)) {
     Text t;
     if (!StrToText(o, t))
@@ -245,24 +337,12 @@ Variant ToVariant(PyObject* o, const std::string& what) {
   }
   if (PyFloat_Check(o)) return Variant(PyFloat_AS_DOUBLE(o));
   py::handle h(o);
-  if (py::isinstance<Handle>(h)) return Variant(ObjectRef(h.cast<Handle&>().obj));
   if (PyDict_Check(o))
     return Variant(ObjectRef(std::make_shared<DictView>(py::reinterpret_borrow<py::object>(o))));
-  if (py::isinstance<EmptyType>(h)) return Variant();
-  if (py::isinstance<MissingType>(h)) return Variant::Missing();
-  if (PyDateTime_Check(o)) {
-    return Variant::Date(DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o),
-                                      PyDateTime_GET_DAY(o), PyDateTime_DATE_GET_HOUR(o),
-                                      PyDateTime_DATE_GET_MINUTE(o), PyDateTime_DATE_GET_SECOND(o),
-                                      PyDateTime_DATE_GET_MICROSECOND(o)));
-  }
-  if (PyDate_Check(o))
-    return Variant::Date(DateToSerial(PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o),
-                                      PyDateTime_GET_DAY(o), 0, 0, 0, 0));
-  if (PyTime_Check(o))
-    return Variant::Date(DateToSerial(1899, 12, 30, PyDateTime_TIME_GET_HOUR(o),
-                                      PyDateTime_TIME_GET_MINUTE(o), PyDateTime_TIME_GET_SECOND(o),
-                                      PyDateTime_TIME_GET_MICROSECOND(o)));
+  if (Is(o, g_handleType)) return Variant(ObjectRef(h.cast<Handle&>().obj));
+  if (Is(o, g_emptyTypeObject)) return Variant();
+  if (Is(o, g_missingTypeObject)) return Variant::Missing();
+  if (PyDate_Check(o) || PyTime_Check(o)) return Variant::Date(PyDateToSerial(o));
   if (PyObject_IsInstance(o, g_decimalType) == 1) {
     // A currency value: four decimal places, within the currency range.
     py::object dec = py::reinterpret_borrow<py::object>(o);
@@ -274,9 +354,9 @@ Variant ToVariant(PyObject* o, const std::string& what) {
       ThrowError(Error(err::Overflow, StandardDescription(err::Overflow), kSource), what);
     return Variant(py::float_(scaled).cast<double>() / 10000.0);
   }
-  if (py::isinstance<ByRef>(h)) return ToVariant(h.cast<ByRef&>().value.ptr(), what);
-  if (py::isinstance<Reference>(h)) return Variant(h.cast<Reference&>().ref);
-  if (py::isinstance<Iterator>(h)) return Variant(ObjectRef(h.cast<Iterator&>().e));
+  if (Is(o, g_byrefType)) return ToVariant(h.cast<ByRef&>().value.ptr(), what);
+  if (Is(o, g_referenceType)) return Variant(h.cast<Reference&>().ref);
+  if (Is(o, g_iteratorType)) return Variant(ObjectRef(h.cast<Iterator&>().e));
   Mismatch(o, what);
 }
 
@@ -321,12 +401,63 @@ py::object FromVariant(const Variant& v) {
   return py::none();
 }
 
+std::shared_ptr<const Snapshot> DictView::Fresh() const {
+#if PY_VERSION_HEX < 0x030C0000
+  const std::uint64_t version = reinterpret_cast<PyDictObject*>(dict_.ptr())->ma_version_tag;
+  if (snapshot_ && snapshot_->version == version) return snapshot_;
+  auto s = std::make_shared<Snapshot>();
+  s->version = version;
+  PyObject *key = nullptr, *item = nullptr;
+  Py_ssize_t pos = 0;
+  Text k;
+  while (PyDict_Next(dict_.ptr(), &pos, &key, &item)) {
+    if (!PyUnicode_Check(key) || !StrToText(key, k)) continue;  // never asked for
+    try {
+      s->items.emplace(k, ToVariant(item, Label("a host dictionary's item")));
+    } catch (py::error_already_set&) {
+      snapshot_.reset();
+      return nullptr;
+    }
+  }
+  snapshot_ = std::move(s);
+  return snapshot_;
+#else
+  return nullptr;
+#endif
+}
+
+// For the length of one library call: the snapshots of the thread's settings
+// dictionaries. Made and ended with the GIL held.
+class SnapshotScope {
+ public:
+  SnapshotScope() {
+    ThreadSettings& ts = ThreadSettings::Current();
+    const std::shared_ptr<HostDictionary>* dicts[2] = {&ts.ShowTextDictionary,
+                                                       &ts.WebConfigDictionary};
+    for (int i = 0; i < 2; ++i)
+      if (auto* v = dynamic_cast<const DictView*>(dicts[i]->get())) {
+        t_snapshots.view[i] = v;
+        t_snapshots.snap[i] = v->Fresh();
+        if (!t_snapshots.snap[i]) t_snapshots.view[i] = nullptr;
+      }
+  }
+  SnapshotScope(const SnapshotScope&) = delete;
+  SnapshotScope& operator=(const SnapshotScope&) = delete;
+  ~SnapshotScope() { t_snapshots = CallSnapshots(); }
+};
+
 bool DictView::Lookup(const Text& key, Variant& value) const {
+  if (const Snapshot* s = Current()) {
+    auto it = s->items.find(key);
+    if (it == s->items.end()) return false;
+    value = it->second;
+    return true;
+  }
   Gil g;
   PyObject* item = Get(key);
   if (!item) return false;
   try {
-    value = ToVariant(item, "a host dictionary's item");
+    value = ToVariant(item, Label("a host dictionary's item"));
   } catch (py::error_already_set& e) {
     // The library sees the conversion's failure as its own error.
     py::object exc = e.value();
@@ -342,8 +473,9 @@ bool DictView::Lookup(const Text& key, Variant& value) const {
 
 // Runs a library call without the GIL and turns its failure into vexlan256.Error.
 template <class F>
-auto Released(const std::string& where, F&& f) {
+auto Released(const Place& where, F&& f) {
   try {
+    SnapshotScope snapshots;
     py::gil_scoped_release release;
     return f();
   } catch (const Error& e) {
@@ -355,30 +487,69 @@ auto Released(const std::string& where, F&& f) {
   }
 }
 
+// The place of keyword `key` among m's parameters (names compare without regard to
+// case), remembered per member and spelling; -1 for none. Used with the GIL held.
+Py_ssize_t ParamIndex(const MemberInfo& m, PyObject* key) {
+  // Kept for the life of the process: the dicts must not be freed after the interpreter.
+  static auto* cache = new std::unordered_map<const MemberInfo*, PyObject*>();
+  PyObject*& d = (*cache)[&m];
+  if (!d && !(d = PyDict_New())) throw py::error_already_set();
+  if (PyObject* known = PyDict_GetItemWithError(d, key)) return PyLong_AsSsize_t(known);
+  if (PyErr_Occurred()) throw py::error_already_set();
+  Text k;
+  StrToText(key, k);
+  Py_ssize_t index = -1;
+  for (std::size_t p = 0; p < m.params.size() && index < 0; ++p)
+    if (EqualsNoCase(m.params[p].name, k)) index = static_cast<Py_ssize_t>(p);
+  py::int_ value(index);
+  if (PyDict_SetItem(d, key, value.ptr()) < 0) throw py::error_already_set();
+  return index;
+}
+
 py::object Call(const std::shared_ptr<Dispatchable>& obj, const MemberInfo* m, TextView name,
                 InvokeKind kind, const py::tuple& args, const py::dict& kwargs) {
-  const std::string where = Where(*obj, name);
+  const Place where = At(*obj, name);
   const std::size_t count = m ? m->params.size() : 0;
   std::vector<Variant> positional;
   positional.reserve(args.size());
-  std::vector<py::handle> refs(count);  // the ByRef given for each parameter
+  std::vector<PyObject*> refs(count, nullptr);  // the ByRef given for each parameter
   std::size_t i = 0;
   for (py::handle a : args) {
-    const std::string what = i < count ? where + ", " + ToUtf8(m->params[i].name) : where;
-    positional.push_back(ToVariant(a.ptr(), what));
-    if (i < count && py::isinstance<ByRef>(a)) refs[i] = a;
+    positional.push_back(ToVariant(a.ptr(), i < count ? where.With(m->params[i].name) : where));
+    if (i < count && Is(a.ptr(), g_byrefType)) refs[i] = a.ptr();
     ++i;
   }
   std::vector<NamedArgument> named;
-  if (kwargs) {
+  if (kwargs && m) {
+    // Keywords go to their parameters' places: the member sees what named arguments
+    // would give it, without a name to look up per argument and call.
+    if (positional.size() < count) positional.resize(count, Variant::Missing());
+    for (auto [k, a] : kwargs) {
+      const Py_ssize_t p = ParamIndex(*m, k.ptr());
+      if (p < 0) {
+        Text key;
+        StrToText(k.ptr(), key);
+        ThrowError(Error(448, StandardDescription(448) + u" (" + obj->Class().name + u"." +
+                                  m->name + u", " + key + u")"),
+                   where);
+      }
+      const auto at = static_cast<std::size_t>(p);
+      if (!positional[at].IsMissing())
+        ThrowError(Error(err::WrongArgumentCount, StandardDescription(err::WrongArgumentCount)),
+                   where);
+      positional[at] = ToVariant(a.ptr(), where.With(m->params[at].name));
+      if (Is(a.ptr(), g_byrefType)) refs[at] = a.ptr();
+    }
+  } else if (kwargs) {
     named.reserve(kwargs.size());
     for (auto [k, a] : kwargs) {
       Text key;
       StrToText(k.ptr(), key);
-      named.push_back({key, ToVariant(a.ptr(), where + ", " + ToUtf8(key))});
-      if (py::isinstance<ByRef>(a))
+      Variant v = ToVariant(a.ptr(), where.With(key));
+      if (Is(a.ptr(), g_byrefType))
         for (std::size_t p = 0; p < count; ++p)
-          if (EqualsNoCase(m->params[p].name, key)) refs[p] = a;
+          if (EqualsNoCase(m->params[p].name, key)) refs[p] = a.ptr();
+      named.push_back({std::move(key), std::move(v)});
     }
   }
   InvokeResult r = Released(
@@ -386,7 +557,7 @@ py::object Call(const std::shared_ptr<Dispatchable>& obj, const MemberInfo* m, T
   for (auto& [param, value] : r.byref)
     for (std::size_t p = 0; p < count; ++p)
       if (refs[p] && EqualsNoCase(m->params[p].name, param))
-        refs[p].cast<ByRef&>().value = FromVariant(value);
+        py::handle(refs[p]).cast<ByRef&>().value = FromVariant(value);
   return FromVariant(r.value);
 }
 
@@ -395,23 +566,78 @@ const MemberInfo* FindCallable(const ClassInfo& c, TextView name) {
   return m ? m : c.Find(name, Access::Get);
 }
 
+// The method or property read an attribute names, remembered per class and spelling
+// (attribute access is the hot road of a page); null for no such member. Used with the
+// GIL held, which guards the map.
+const MemberInfo* FindAttribute(const ClassInfo& c, const std::string& attr) {
+  static std::unordered_map<const ClassInfo*, std::unordered_map<std::string, const MemberInfo*>>
+      cache;
+  auto& members = cache[&c];
+  auto it = members.find(attr);
+  if (it == members.end()) it = members.emplace(attr, FindCallable(c, FromUtf8(attr))).first;
+  return it->second;
+}
+
 // obj.Name: a method or an indexed property is returned to be called, a plain property
 // is read at once.
 py::object GetAttr(const Handle& h, const std::string& attr) {
   if (attr.size() > 1 && attr[0] == '_' && attr[1] == '_')
     throw py::attribute_error("'vexlan256." + ToUtf8(h.obj->Class().name) +
                               "' object has no attribute '" + attr + "'");
-  const Text name = FromUtf8(attr);
-  const MemberInfo* m = FindCallable(h.obj->Class(), name);
-  if (m && (m->access == Access::Method || !m->params.empty())) return py::cast(Bound{h.obj, m});
-  // A property read, or an unknown member: the library raises 438 naming it.
-  return Call(h.obj, m, name, InvokeKind::Call, py::tuple(), py::dict());
+  const MemberInfo* m = FindAttribute(h.obj->Class(), attr);
+  if (!m) {
+    // An unknown member: the library raises 438 naming it.
+    const Text name = FromUtf8(attr);
+    return Call(h.obj, m, name, InvokeKind::Call, py::tuple(), py::dict());
+  }
+  if (m->access == Access::Method || !m->params.empty()) return py::cast(Bound{h.obj, m});
+  return Call(h.obj, m, m->name, InvokeKind::Call, py::tuple(), py::dict());
+}
+
+// Runs `f` for a type slot: its result as a new reference, or null with the Python
+// error set.
+template <class F>
+PyObject* Slot(F&& f) {
+  try {
+    return f().release().ptr();
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (py::builtin_exception& e) {
+    e.set_error();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+  return nullptr;
+}
+
+// obj.Name: Python's own attributes (names with a leading underscore) as usual, every
+// other name a member.
+PyObject* HandleGetattro(PyObject* self, PyObject* name) {
+  if (!PyUnicode_Check(name) || PyUnicode_GET_LENGTH(name) == 0 ||
+      PyUnicode_READ_CHAR(name, 0) == '_')
+    return PyObject_GenericGetAttr(self, name);
+  return Slot([&] {
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(name, &size);
+    if (!utf8) throw py::error_already_set();
+    return GetAttr(py::handle(self).cast<Handle&>(),
+                   std::string(utf8, static_cast<std::size_t>(size)));
+  });
+}
+
+PyObject* BoundCall(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return Slot([&] {
+    const Bound& b = py::handle(self).cast<Bound&>();
+    return Call(b.obj, b.member, b.member->name, InvokeKind::Call,
+                py::reinterpret_borrow<py::tuple>(args),
+                kwargs ? py::reinterpret_borrow<py::dict>(kwargs) : py::dict());
+  });
 }
 
 void SetAttr(const Handle& h, const std::string& attr, py::object value) {
   const Text name = FromUtf8(attr);
   const ClassInfo& c = h.obj->Class();
-  const bool object = py::isinstance<Handle>(value) || py::isinstance<Reference>(value);
+  const bool object = Is(value.ptr(), g_handleType) || Is(value.ptr(), g_referenceType);
   InvokeKind kind = InvokeKind::Let;
   if (c.Find(name, Access::Set) && (object || !c.Find(name, Access::Let))) kind = InvokeKind::Set;
   const MemberInfo* m = c.Find(name, kind == InvokeKind::Set ? Access::Set : Access::Let);
@@ -489,20 +715,16 @@ class UnknownMemberError(Error, AttributeError):
       .def("__iter__", [](py::object self) { return self; })
       .def("__next__", [](Iterator& it) {
         Variant item;
-        if (!Released("enumerator", [&] { return it.e->Next(item); })) throw py::stop_iteration();
+        if (!Released(Label("enumerator"), [&] { return it.e->Next(item); }))
+          throw py::stop_iteration();
         return FromVariant(item);
       });
 
   py::class_<Bound>(mod, "Member", "A member of a vexlan256 object, to be called.")
-      .def("__call__",
-           [](const Bound& b, py::args args, py::kwargs kwargs) {
-             return Call(b.obj, b.member, b.member->name, InvokeKind::Call, args, kwargs);
-           })
       .def("__repr__",
-           [](const Bound& b) { return "<member " + Where(*b.obj, b.member->name) + ">"; });
+           [](const Bound& b) { return "<member " + At(*b.obj, b.member->name).str() + ">"; });
 
   py::class_<Handle>(mod, "Object", "A vexlan256 object: its members are its attributes.")
-      .def("__getattr__", &GetAttr)
       .def("__setattr__", &SetAttr)
       .def("__call__",
            [](const Handle& h, py::args args, py::kwargs kwargs) {
@@ -511,8 +733,8 @@ class UnknownMemberError(Error, AttributeError):
            })
       .def("__iter__",
            [](const Handle& h) {
-             const std::string where = ToUtf8(h.obj->Class().name) + ": for each";
-             std::vector<Variant> items = Released(where, [&] { return Enumerate(*h.obj); });
+             std::vector<Variant> items =
+                 Released(At(*h.obj, u"(for each)"), [&] { return Enumerate(*h.obj); });
              py::list list;
              for (const Variant& v : items) list.append(FromVariant(v));
              return list.attr("__iter__")();
@@ -536,7 +758,8 @@ class UnknownMemberError(Error, AttributeError):
       "CreateObject",
       [](const std::string& progId) {
         const Text key = FromUtf8(progId);
-        auto obj = Released("CreateObject(" + progId + ")", [&] { return CreateObject(key); });
+        auto obj =
+            Released(Label("CreateObject(" + progId + ")"), [&] { return CreateObject(key); });
         return Handle{obj};
       },
       py::arg("progid"),
@@ -546,11 +769,26 @@ class UnknownMemberError(Error, AttributeError):
   mod.def(
       "_roundtrip",
       [](py::handle value) {
-        Variant v = ToVariant(value.ptr(), "_roundtrip");
+        Variant v = ToVariant(value.ptr(), Label("_roundtrip"));
         return py::make_tuple(TypeName(v.type()), FromVariant(v));
       },
       py::arg("value"),
       "The Variant type a value arrives as, and the value that Variant gives back.");
+
+  auto type = [](py::handle t) { return reinterpret_cast<PyTypeObject*>(t.ptr()); };
+  g_handleType = type(py::type::of<Handle>());
+  // Members by attribute and member calls are a page's every line: they go straight to
+  // the type slots, past the generic lookup and pybind11's overload dispatch.
+  g_handleType->tp_getattro = &HandleGetattro;
+  PyType_Modified(g_handleType);
+  PyTypeObject* bound = type(py::type::of<Bound>());
+  bound->tp_call = &BoundCall;
+  PyType_Modified(bound);
+  g_byrefType = type(py::type::of<ByRef>());
+  g_emptyTypeObject = type(py::type::of<EmptyType>());
+  g_missingTypeObject = type(py::type::of<MissingType>());
+  g_referenceType = type(py::type::of<Reference>());
+  g_iteratorType = type(py::type::of<Iterator>());
 
   // The report enumerations, as the type library publishes them.
   for (const auto& [name, value] : kEnumValues) mod.attr(name) = value;

@@ -11,6 +11,8 @@ KIND is one of
   growth  per-unit time of the benchmark / per-unit time of the reference, must be
           <= TARGET; the unit counts are the numbers after the last '/' of each name
   equal   two counters, written BENCHMARK:COUNTER, must be equal (TARGET is `-`)
+  extra   per-unit time of the benchmark minus per-unit time of the reference, in us,
+          must be <= TARGET (unit counts as for growth)
 TARGET `-` shows the figure for the record, with no target.
 
 Times are the medians of the repetitions when the results hold them (scripts/bench
@@ -28,7 +30,7 @@ import statistics
 import sys
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
-KINDS = ("time", "speed", "growth", "equal")
+KINDS = ("time", "speed", "growth", "equal", "extra")
 
 
 class PairError(Exception):
@@ -59,8 +61,9 @@ def read_pairs(folder):
                     raise PairError(f"{where}: target {target!r} is not a number or '-'")
                 if kind == "equal":
                     raise PairError(f"{where}: an 'equal' pair takes '-' as its target")
-            if kind == "growth" and (unit_count(name) is None or unit_count(ref) is None):
-                raise PairError(f"{where}: a growth pair needs '/N' at the end of both names")
+            if kind in ("growth", "extra") and (unit_count(name) is None or
+                                                unit_count(ref) is None):
+                raise PairError(f"{where}: a {kind} pair needs '/N' at the end of both names")
             if kind == "equal" and (":" not in name or ":" not in ref):
                 raise PairError(f"{where}: an 'equal' pair names BENCHMARK:COUNTER twice")
             pairs.append((name, ref, kind, goal, where))
@@ -68,7 +71,7 @@ def read_pairs(folder):
 
 
 def unit_count(name):
-    m = re.search(r"/(\d+)$", name)
+    m = re.search(r"/(\d+)(?:/manual_time)?$", name)
     return int(m.group(1)) if m else None
 
 
@@ -129,6 +132,8 @@ def evaluate(pairs, times, counters):
         if goal is not None:
             targets += 1
         target = "-" if goal is None else (f">= {goal:g}x" if kind == "speed" else f"<= {goal:g}x")
+        if kind == "extra" and goal is not None:
+            target = f"<= +{goal:g} us"
         if name not in times or ref not in times:
             missing = ", ".join(n for n in (name, ref) if n not in times)
             rows.append((name, ref, f"not run ({missing})", target,
@@ -139,9 +144,14 @@ def evaluate(pairs, times, counters):
             ratio = t / r
         elif kind == "speed":
             ratio = r / t
+        elif kind == "extra":
+            ratio = (t / unit_count(name) - r / unit_count(ref)) / 1e3
         else:
             ratio = (t / unit_count(name)) / (r / unit_count(ref))
         figure = f"{ratio:.2f}x ({fmt_time(t)} / {fmt_time(r)})"
+        if kind == "extra":
+            figure = (f"{ratio:+.3g} us per unit ({fmt_time(t / unit_count(name))} / "
+                      f"{fmt_time(r / unit_count(ref))})")
         if kind == "speed":
             figure = f"{ratio:.2f}x faster ({fmt_time(t)} / {fmt_time(r)})"
         elif kind == "growth":

@@ -18,6 +18,8 @@ BM_Grow/1000 BM_Grow/10 growth 1.2  # (3000/1000) / (20/10) = 1.5: missed
 BM_Fast BM_Slow time -    # for the record
 BM_Fast:statements BM_Fast:documented equal -
 BM_Absent BM_Ref time 2
+BM_Grow/1000 BM_Grow/10 extra 0.002  # 3 ns - 2 ns a unit = +0.001 us: met
+BM_Py/100/manual_time BM_Grow/10 extra 0.001  # 5 ns - 2 ns a unit = +0.003 us: missed
 PAIRS
 cat >"$work/results/a_bench.json" <<'JSON'
 {"benchmarks": [
@@ -27,7 +29,8 @@ cat >"$work/results/a_bench.json" <<'JSON'
  {"name": "BM_Fast", "run_name": "BM_Fast", "run_type": "iteration", "real_time": 0.12, "time_unit": "us", "statements": 11, "documented": 11},
  {"name": "BM_Slow", "run_name": "BM_Slow", "run_type": "iteration", "real_time": 200, "time_unit": "ns"},
  {"name": "BM_Grow/10", "run_name": "BM_Grow/10", "run_type": "iteration", "real_time": 20, "time_unit": "ns"},
- {"name": "BM_Grow/1000", "run_name": "BM_Grow/1000", "run_type": "iteration", "real_time": 3, "time_unit": "us"}
+ {"name": "BM_Grow/1000", "run_name": "BM_Grow/1000", "run_type": "iteration", "real_time": 3, "time_unit": "us"},
+ {"name": "BM_Py/100/manual_time", "run_name": "BM_Py/100/manual_time", "run_type": "iteration", "real_time": 500, "time_unit": "ns"}
 ]}
 JSON
 out=$(python3 "$root/scripts/bench_ratios.py" "$work/results" --pairs "$work/pairs" \
@@ -43,8 +46,11 @@ line BM_Grow/1000 BM_Grow/10 | grep -q '1.50x per unit.*MISSED' || fail "growth 
 line BM_Fast BM_Slow | grep -q '0.60x.* - *-$' || fail "no target"
 line BM_Fast:statements BM_Fast:documented | grep -q '11 vs 11 *equal *ok' || fail "counters"
 line BM_Absent BM_Ref | grep -q 'not run (BM_Absent).*MISSED' || fail "missing figure"
-[[ $(tail -n 1 <<<"$out") == "3 of 7 targets met" ]] || fail "count line"
-grep -q '^3 of 7 targets met$' "$work/doc.md" || fail "markdown count"
+line BM_Grow/1000 BM_Grow/10 | grep -q '+0.001 us per unit (3 ns / 2 ns) *<= +0.002 us *ok' || fail "extra met"
+line BM_Py/100/manual_time BM_Grow/10 | grep -q '+0.003 us per unit (5 ns / 2 ns) *<= +0.001 us *MISSED' ||
+  fail "extra missed"
+[[ $(tail -n 1 <<<"$out") == "4 of 9 targets met" ]] || fail "count line"
+grep -q '^4 of 9 targets met$' "$work/doc.md" || fail "markdown count"
 grep -q 'cores (nproc)' "$work/doc.md" || fail "markdown cores"
 
 echo 'BM_X BM_Y quick 2' >"$work/pairs/b_bench.pairs"

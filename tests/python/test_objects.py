@@ -83,6 +83,31 @@ def test_call_errors_carry_the_library_number_and_name_the_member(call, number, 
     assert isinstance(e.value, Exception)
 
 
+def test_the_message_names_the_member_and_the_library_fields_stay_apart():
+    with pytest.raises(vexlan256.Error) as e:
+        vexlan256.CreateObject("vexlan256.cMD5").md5()
+    assert str(e.value) == ("Argument not optional (cMD5.md5, sMessage) (error 449, vexlan256)")
+    assert e.value.description == "Argument not optional (cMD5.md5, sMessage)"
+    with pytest.raises(vexlan256.Error) as e:
+        vexlan256.CreateObject("vexlan256.Helper").returnSQLFriendlyString(None)
+    assert str(e.value) == ("Helper.returnSQLFriendlyString: Invalid use of Null "
+                            "(error 94, vexlan256)")
+    assert e.value.description == "Invalid use of Null"
+
+
+def test_trapped_members_write_last_error_while_sys_debug_is_on(tmp_path):
+    a = vexlan256.CreateObject("vexlan256.address")
+    a.Connection(f"Driver=SQLite;Database={tmp_path}/no/such/folder/site.db")
+    a.TextID(1)
+    a.SysDebug(False)
+    with pytest.raises(vexlan256.Error):
+        a.AddressDropDownList("6,7")
+    a.SysDebug(True)
+    a.AddressDropDownList("6,7")
+    assert a.LastError
+    a.SysDebug(False)
+
+
 def test_an_unknown_member_is_also_an_attribute_error():
     h = vexlan256.CreateObject("vexlan256.Helper")
     assert not hasattr(h, "NoSuchMember")

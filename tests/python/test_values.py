@@ -25,6 +25,8 @@ EMPTY = vexlan256.Empty
     ("😀 é", "String", "😀 é"),
     (datetime.datetime(2026, 12, 26, 4, 30, 15), "Date", datetime.datetime(2026, 12, 26, 4, 30, 15)),
     (datetime.date(2026, 2, 28), "Date", datetime.datetime(2026, 2, 28)),
+    # To the second: the microseconds count in the serial, the way back rounds them.
+    (datetime.datetime(2026, 1, 1, 8, 0, 0, 400000), "Date", datetime.datetime(2026, 1, 1, 8)),
     # Before 1899-12-30 the time of day counts away from zero in the serial.
     (datetime.datetime(1899, 12, 29, 6, 0), "Date", datetime.datetime(1899, 12, 29, 6, 0)),
     (datetime.time(6, 30), "Date", datetime.datetime(1899, 12, 30, 6, 30)),
