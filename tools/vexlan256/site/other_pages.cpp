@@ -8,11 +8,11 @@
 #include <sstream>
 #include <vector>
 
+#include "core/deployment.hpp"
 #include "site/layout.hpp"
 #include "site/site_data.hpp"
 #include "vexlan256/cmd5.hpp"
 #include "vexlan256/error.hpp"
-#include "vexlan256/iniprefs.hpp"
 #include "vexlan256/report.hpp"
 #include "vexlan256/reportparameter.hpp"
 #include "vexlan256/reportparameterset.hpp"
@@ -25,16 +25,15 @@ namespace {
 const char16_t* const kUser = u"admin";
 
 // The hash key of report links, a deployment setting: $VEXLAN256_REPORT_HASH_KEY, else
-// report_hash_key in section [deployment] of the settings file, read with InIPrefs.
+// report_hash_key in section [deployment] of the settings file (refused when others may
+// read that file, as every secret of the deployment is).
 std::optional<Text> HashKey() {
-  if (const char* env = std::getenv("VEXLAN256_REPORT_HASH_KEY"); env && *env) return FromUtf8(env);
-  const char* file = std::getenv("VEXLAN256_SETTINGS");
-  Text path = FromUtf8(file && *file ? file : "/etc/vexlan256/settings.ini");
-  Text section = u"deployment", key = u"report_hash_key", none;
-  auto ini = std::dynamic_pointer_cast<InIPrefs>(CreateObject(u"vexlan256.InIPrefs"));
-  Text value = ini->ProfileGetItem(section, key, none, path);
-  if (value.empty()) return std::nullopt;
-  return value;
+  try {
+    if (auto key = deployment::Find("report_hash_key")) return FromUtf8(*key);
+  } catch (const Error& e) {
+    Log("report_hash_key: " + ToUtf8(e.description));
+  }
+  return std::nullopt;
 }
 
 const char* const kNoKey =
