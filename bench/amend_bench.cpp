@@ -65,7 +65,9 @@ struct Site {
   std::int32_t person = 0, partner = 0, personLink = 0, partnerLink = 0, location = 0;
   sqlite3* raw = nullptr;
 
-  Site() {
+  // `normal`: both sides at synchronous=NORMAL (the connection string's Synchronous=NORMAL),
+  // else at FULL, the default.
+  explicit Site(bool normal) {
     static int serial = 0;
     path = (std::filesystem::temp_directory_path() /
             ("vexlan256-amend-bench-" + std::to_string(::getpid()) + "-" +
@@ -74,10 +76,12 @@ struct Site {
     std::filesystem::remove(path);
     db::CreateDatabase(path, false);
     ThreadSettings& s = ThreadSettings::Current();
-    s.ConnectionString = u"Driver=SQLite;Database=" + FromUtf8(path);
+    s.ConnectionString =
+        u"Driver=SQLite;Database=" + FromUtf8(path) + (normal ? u";Synchronous=NORMAL" : u"");
     s.SysDebug = false;
     s.WebConfigDictionary.reset();
     sqlite3_open(path.c_str(), &raw);
+    Exec(normal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     // The engine's date triggers call vx_datetime; the direct statements write dates in
     // its form already.
     sqlite3_create_function(
@@ -143,7 +147,7 @@ void Report(benchmark::State& state, long perCall, long expected) {
 }
 
 void BM_AmendUpdateInPlace(benchmark::State& state) {
-  Site site;
+  Site site(state.range(0) == 1);
   address a;
   bool odd = true;
   long perCall = 0;
@@ -159,7 +163,7 @@ void BM_AmendUpdateInPlace(benchmark::State& state) {
 }
 
 void BM_AmendReplace(benchmark::State& state) {
-  Site site;
+  Site site(state.range(0) == 1);
   address a;
   bool odd = true;
   long perCall = 0;
@@ -308,7 +312,7 @@ struct Direct {
 };
 
 void BM_AmendUpdateInPlaceDirect(benchmark::State& state) {
-  Site site;
+  Site site(state.range(0) == 1);
   Direct d(site.raw);
   bool odd = true;
   long perCall = 0;
@@ -322,7 +326,7 @@ void BM_AmendUpdateInPlaceDirect(benchmark::State& state) {
 }
 
 void BM_AmendReplaceDirect(benchmark::State& state) {
-  Site site;
+  Site site(state.range(0) == 1);
   Direct d(site.raw);
   bool odd = true;
   long perCall = 0;
@@ -346,10 +350,11 @@ const int registered = [] {
   return 0;
 }();
 
-BENCHMARK(BM_AmendUpdateInPlace);
-BENCHMARK(BM_AmendUpdateInPlaceDirect);
-BENCHMARK(BM_AmendReplace);
-BENCHMARK(BM_AmendReplaceDirect);
+// Argument 0: synchronous=FULL; 1: NORMAL.
+BENCHMARK(BM_AmendUpdateInPlace)->Arg(0)->Arg(1);
+BENCHMARK(BM_AmendUpdateInPlaceDirect)->Arg(0)->Arg(1);
+BENCHMARK(BM_AmendReplace)->Arg(0)->Arg(1);
+BENCHMARK(BM_AmendReplaceDirect)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -4,10 +4,14 @@
 // UTF-16 text of the host boundary; argument 1 adds the conversion to UTF-8.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <mustache.hpp>
 #include <string>
 
+#include "platform/db/database.hpp"
 #include "vexlan256/address.hpp"
 #include "vexlan256/settings.hpp"
 
@@ -64,6 +68,44 @@ void FillDictionaries() {
   s.WebConfigDictionary = config;
   s.ShowTextDictionary = text;
 }
+
+// The same captions and switches in the tables of a new database, which the thread's
+// connection string names: with `dictionaries` false the host dictionaries are emptied,
+// so that every caption and switch is read from the tables.
+struct FormTables {
+  std::string path = "/tmp/vexlan256-forms-bench-" + std::to_string(::getpid()) + ".db";
+  FormTables() {
+    Remove();
+    db::CreateDatabase(path, false);
+    auto c = db::Open(Cs());
+    FillDictionaries();
+    for (const auto& [k, v] : Captions())
+      c->Open(
+          u"INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES "
+          u"('General', '" +
+          FromUtf8(k) + u"', 1, '" + FromUtf8(v) + u"')");
+    for (const char16_t* k : {u"globalShowLabel", u"globalLabelsMyIPOnly", u"globalEnablePaf",
+                              u"globalDisplayAsReadOnly", u"globalTelNoDisp", u"globalEmailUpd",
+                              u"globalTeleUpd", u"globalPortalEmailUpd"})
+      c->Open(u"INSERT INTO web_config (global_config, setting) VALUES ('" + Text(k) + u"', '" +
+              ThreadSettings::Current().WebConfigDictionary->Item(k).ToText() + u"')");
+    c->Close();
+  }
+  ~FormTables() { Remove(); }
+  Text Cs() const { return u"Driver=SQLite;Database=" + FromUtf8(path); }
+  void Remove() {
+    for (const char* x : {"", "-wal", "-shm"}) std::remove((path + x).c_str());
+  }
+  void Use(bool dictionaries) {
+    FillDictionaries();
+    ThreadSettings& s = ThreadSettings::Current();
+    s.ConnectionString = Cs();
+    if (!dictionaries) {
+      s.WebConfigDictionary = std::make_shared<MapDictionary>();
+      s.ShowTextDictionary = std::make_shared<MapDictionary>();
+    }
+  }
+};
 
 // The template engine's fragment must be the library's, or the comparison says nothing.
 template <class Library>
@@ -147,6 +189,21 @@ void BM_BuildAddress(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildAddress)->Arg(0)->Arg(1);
+
+// On a database whose tables hold the same captions and switches: /0 with the host
+// dictionaries filled, /1 without (every caption and switch a statement).
+void BM_BuildAddressTables(benchmark::State& state) {
+  FormTables tables;
+  tables.Use(state.range(0) == 0);
+  address a;
+  AddressValues v;
+  const Variant first = LibraryAddress(a, v);
+  for (auto _ : state) benchmark::DoNotOptimize(LibraryAddress(a, v));
+  tables.Use(true);
+  if (first.ToText() != LibraryAddress(a, v).ToText()) state.SkipWithError("other fragment");
+  db::ClearPool();
+}
+BENCHMARK(BM_BuildAddressTables)->Arg(0)->Arg(1);
 
 const char* kAddressTemplate =
     "{{#rows}}{{#shown}}<tr>\r\n   <td class=\"Text\">{{{marker}}}</td>\r\n   <td "
@@ -273,6 +330,19 @@ void BM_BuildUser(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildUser)->Arg(0)->Arg(1);
+
+void BM_BuildUserTables(benchmark::State& state) {
+  FormTables tables;
+  tables.Use(state.range(0) == 0);
+  address a;
+  PersonValues v;
+  const Variant first = LibraryUser(a, v);
+  for (auto _ : state) benchmark::DoNotOptimize(LibraryUser(a, v));
+  tables.Use(true);
+  if (first.ToText() != LibraryUser(a, v).ToText()) state.SkipWithError("other fragment");
+  db::ClearPool();
+}
+BENCHMARK(BM_BuildUserTables)->Arg(0)->Arg(1);
 
 const char* kUserTemplate =
     "{{#rows}}<tr>\r\n   <td class=\"Text\">{{{marker}}}   </td>\r\n   <td "

@@ -353,3 +353,59 @@ CREATE TABLE report_page_instance_parameter (
   user_context varchar(255) NULL
 )
 GO
+
+-- Indexes -----------------------------------------------------------------------------------
+-- Every statement of the library and the sample site finds its rows through a key or one
+-- of these: a person or organisation by name (duplicate search), an address by postcode,
+-- and each link, member, e-mail and telephone row by its owner or its address.
+
+CREATE INDEX ix_individual_name ON individual (surname, forenames)
+GO
+CREATE INDEX ix_organisation_name ON organisation (company_name)
+GO
+CREATE INDEX ix_member_individual ON member (individual_ref)
+GO
+CREATE INDEX ix_member_organisation ON member (organisation_ref)
+GO
+CREATE INDEX ix_contact_individual ON contact (individual_ref)
+GO
+CREATE INDEX ix_contact_organisation ON contact (organisation_ref)
+GO
+CREATE INDEX ix_location_postcode ON location (postcode)
+GO
+CREATE INDEX ix_individual_loc_owner ON individual_loc (individual_ref, main_location)
+GO
+CREATE INDEX ix_individual_loc_location ON individual_loc (location_ref)
+GO
+CREATE INDEX ix_organisation_loc_owner ON organisation_loc (organisation_ref, main_location)
+GO
+CREATE INDEX ix_organisation_loc_location ON organisation_loc (location_ref)
+GO
+CREATE INDEX ix_contact_loc_owner ON contact_loc (contact_ref, main_location)
+GO
+CREATE INDEX ix_contact_loc_location ON contact_loc (location_ref)
+GO
+CREATE INDEX ix_telephone_individual ON telephone (individual_ref)
+GO
+CREATE INDEX ix_telephone_organisation ON telephone (organisation_ref)
+GO
+CREATE INDEX ix_telephone_contact ON telephone (Contact_Ref)
+GO
+CREATE INDEX ix_email_individual ON email (individual_ref)
+GO
+CREATE INDEX ix_email_organisation ON email (organisation_ref)
+GO
+CREATE INDEX ix_email_contact ON email (contact_ref)
+GO
+CREATE INDEX ix_report_page_instance_report ON report_page_instance (report_ref)
+GO
+CREATE INDEX ix_report_page_instance_parameter_instance ON report_page_instance_parameter (report_page_instance_ref)
+GO
+CREATE INDEX ix_report_parameter_context ON report_parameter (parameter_context_ref)
+GO
+CREATE INDEX ix_ind_programme_individual ON ind_programme (individual_ref)
+GO
+CREATE INDEX ix_ind_period_programme ON ind_period (ind_prog_ref)
+GO
+CREATE INDEX ix_ind_cpd_period ON ind_cpd (ind_period_ref)
+GO

@@ -194,6 +194,9 @@ TEST(BindableLiterals, BindOnlyLiteralsThatActAsValues) {
       {"DROP TABLE t", 0},
       {"SELECT a FROM t WHERE b = 'x\x01y'", 0},
       {"SELECT a FROM t WHERE b = 'unclosed", 0},
+      // A pattern stays as written: bound, SQLite would prepare the statement again
+      // for every value, to see whether an index can serve the pattern.
+      {"SELECT a FROM t WHERE b LIKE 'x%' AND c NOT LIKE '%!_y' ESCAPE '!' AND d = 'z'", 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.sql);

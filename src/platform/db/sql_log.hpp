@@ -5,6 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "vexlan256/text.hpp"
 
@@ -12,6 +15,12 @@ namespace vexlan256::db {
 
 void RecordSql(TextView sql);
 void RecordCall(TextView procedure);
+
+// A record of the engine's query plans, for checking that no statement reads a whole
+// table: with VEXLAN256_PLAN_LOG=PATH each statement the embedded engine prepares is
+// appended to PATH with its plan, as one JSON line {"sql": "...", "plan": ["...", ...]}.
+bool RecordingPlans();
+void RecordPlan(std::string_view sql, const std::vector<std::string>& plan);
 
 // Also hands each SQL text to `observer` on the calling thread (empty: none), so a
 // test can see the statements a member sends.

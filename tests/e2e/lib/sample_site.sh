@@ -13,7 +13,8 @@ cleanup() {
 trap cleanup EXIT
 
 db="$work/site.db"
-"$cmd" init-db "$db" --sample >/dev/null
+# A script may define make_site_db to make another database in place of the sample.
+if declare -F make_site_db >/dev/null; then make_site_db; else "$cmd" init-db "$db" --sample >/dev/null; fi
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 "$cmd" serve --db "$db" --port "$port" >"$work/serve.log" 2>&1 &
 server=$!

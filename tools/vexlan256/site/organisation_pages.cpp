@@ -179,23 +179,31 @@ std::vector<Row> SameName(const Text& connection, const Text& name) {
 }  // namespace
 
 std::string OrganisationSection(const Text& connection) {
+  // The first organisations by name, read in the order of the name index up to there.
+  constexpr std::size_t kShown = 50;
   std::string t =
       "<table class=\"list\" id=\"organisations\"><tr><th>organisation</th><th>main "
       "address</th></tr>\n";
-  for (const Row& r :
-       Rows(connection,
-            u"SELECT o.organisation_ref, isNull(o.company_name, ''), isNull(l.display_name, '') "
-            u"FROM organisation o LEFT JOIN organisation_loc ol ON ol.org_loc_ref = (SELECT "
-            u"max(x.org_loc_ref) FROM organisation_loc x WHERE x.organisation_ref = "
-            u"o.organisation_ref AND x.main_location = 'Y' AND (x.valid_to IS NULL OR x.valid_to > "
-            u"getdate())) LEFT JOIN location l ON l.location_ref = ol.location_ref ORDER BY "
-            u"o.company_name")) {
+  const std::vector<Row> rows = Rows(
+      connection,
+      u"SELECT TOP " + Number(kShown + 1) +
+          u" o.organisation_ref, isNull(o.company_name, ''), isNull(l.display_name, '') "
+          u"FROM organisation o LEFT JOIN organisation_loc ol ON ol.org_loc_ref = (SELECT "
+          u"max(x.org_loc_ref) FROM organisation_loc x WHERE x.organisation_ref = "
+          u"o.organisation_ref AND x.main_location = 'Y' AND (x.valid_to IS NULL OR x.valid_to > "
+          u"getdate())) LEFT JOIN location l ON l.location_ref = ol.location_ref ORDER BY "
+          u"o.company_name");
+  for (std::size_t k = 0; k < rows.size() && k < kShown; ++k) {
+    const Row& r = rows[k];
     const std::string ref = ToUtf8(r[0]);
     t += "<tr id=\"org-" + ref +
          "\"><td><a class=\"organisation\" href=\"/organisation?org=" + ref + "\">" + Html(r[1]) +
          "</a></td><td class=\"address\">" + Html(r[2]) + "</td></tr>\n";
   }
-  return t + "</table>\n<p><a href=\"/organisation/new\" id=\"neworg\">New organisation</a></p>\n";
+  t += "</table>\n";
+  if (rows.size() > kShown)
+    t += "<p id=\"moreorgs\">The first " + std::to_string(kShown) + " organisations by name.</p>\n";
+  return t + "<p><a href=\"/organisation/new\" id=\"neworg\">New organisation</a></p>\n";
 }
 
 void MountOrganisationPages(httplib::Server& server, const Text& connection) {

@@ -16,22 +16,24 @@ namespace vexlan256::site {
 namespace {
 
 // A note about the last save, when the save page sent the browser here.
-std::string SaveNote(const httplib::Request& req, const std::vector<Person>& people) {
+std::string SaveNote(const httplib::Request& req, const Text& connection) {
   const bool saved = req.has_param("saved");
   if (!saved && !req.has_param("unchanged")) return {};
   auto ref = ParseNumber(req.get_param_value(saved ? "saved" : "unchanged"));
-  for (const Person& p : people)
-    if (ref && p.ref == *ref)
-      return "<p class=\"note\" id=\"note\" role=\"status\">" +
-             Html((saved ? u"Saved the address of " : u"Nothing changed in the address of ") +
-                  p.Name()) +
-             "." +
-             (req.get_param_value("how") == "place"
-                  ? " It was changed in place, for everyone at this address."
-              : req.get_param_value("how") == "new"
-                  ? " It is a new address of their own; anyone else at the old one keeps it."
-                  : "") +
-             "</p>\n";
+  if (!ref) return {};
+  if (const auto found = FindPerson(connection, *ref)) {
+    const Person& p = *found;
+    return "<p class=\"note\" id=\"note\" role=\"status\">" +
+           Html((saved ? u"Saved the address of " : u"Nothing changed in the address of ") +
+                p.Name()) +
+           "." +
+           (req.get_param_value("how") == "place"
+                ? " It was changed in place, for everyone at this address."
+            : req.get_param_value("how") == "new"
+                ? " It is a new address of their own; anyone else at the old one keeps it."
+                : "") +
+           "</p>\n";
+  }
   return {};
 }
 
@@ -65,9 +67,8 @@ void Mount(httplib::Server& server, const std::string& dbPath) {
   // The administrator's home: people (search first) and organisations.
   server.Get("/", [connection](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
-      const std::vector<Person> people = People(connection);
       SendPage(res, "People and organisations",
-               SaveNote(req, people) + "<section id=\"people-section\"><h2>People</h2>\n" +
+               SaveNote(req, connection) + "<section id=\"people-section\"><h2>People</h2>\n" +
                    PeopleSection(connection, req) +
                    "</section>\n<section id=\"organisations-section\"><h2>Organisations</h2>\n" +
                    OrganisationSection(connection) + "</section>\n");

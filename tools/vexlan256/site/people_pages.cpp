@@ -142,29 +142,35 @@ void SendQuick(httplib::Response& res, const Text& connection, const httplib::Re
 
 std::string PeopleSection(const Text& connection, const httplib::Request& req) {
   const Text search = Posted(req, "q");
-  const std::vector<Person> people = People(connection, search);
-  const std::size_t pages = std::max<std::size_t>(1, (people.size() + kPageSize - 1) / kPageSize);
-  std::size_t page = std::clamp<std::int32_t>(ParseNumber(req.get_param_value("page")).value_or(1),
-                                              1, static_cast<std::int32_t>(pages));
-  const std::size_t from = (page - 1) * kPageSize, to = std::min(people.size(), from + kPageSize);
+  // The page asked for, read in SQL; past the end, pages nearer the first are tried until
+  // one has people.
+  std::size_t page = static_cast<std::size_t>(
+      std::clamp<std::int32_t>(ParseNumber(req.get_param_value("page")).value_or(1), 1, 1000000));
+  PeoplePage shown = PeopleOnPage(connection, search, page, kPageSize);
+  while (shown.people.empty() && page > 1)
+    shown = PeopleOnPage(connection, search, page = std::min(page - 1, page / 2 + 1), kPageSize);
   std::string s =
       "<form method=\"get\" action=\"/\" id=\"search\"><p><input type=\"search\" name=\"q\" "
       "id=\"q\" value=\"" +
       Html(search) +
       "\" placeholder=\"name or postcode\"> <input type=\"submit\" value=\"Search\"> "
       "<a href=\"/person/new\" id=\"newperson\">New person</a></p></form>\n";
-  if (people.empty())
+  if (shown.people.empty())
     s += "<p id=\"nomatch\">Nobody matches &ldquo;" + Html(search) + "&rdquo;.</p>\n";
   else
-    s += PeopleTable(people, from, to);
-  if (pages > 1) {
+    s += PeopleTable(shown.people, 0, shown.people.size());
+  if (page > 1 || shown.more) {
+    // The first page, the two before this one, this one and the next.
     s += "<p class=\"pager\" id=\"pager\">";
     const std::string q =
         search.empty() ? "" : "&amp;q=" + Html(UrlEncode(req.get_param_value("q")));
-    for (std::size_t p = 1; p <= pages; ++p)
-      s += p == page
-               ? "<span>" + std::to_string(p) + "</span>"
-               : "<a href=\"/?page=" + std::to_string(p) + q + "\">" + std::to_string(p) + "</a>";
+    auto link = [&](std::size_t p) {
+      return "<a href=\"/?page=" + std::to_string(p) + q + "\">" + std::to_string(p) + "</a>";
+    };
+    if (page > 3) s += link(1) + (page > 4 ? " &hellip; " : "");
+    for (std::size_t p = page > 2 ? page - 2 : 1; p < page; ++p) s += link(p);
+    s += "<span>" + std::to_string(page) + "</span>";
+    if (shown.more) s += link(page + 1);
     s += "</p>\n";
   }
   return s;

@@ -80,31 +80,32 @@ Text TypeList(const Text& connection, const char16_t* typeCode, const char16_t* 
   return list;
 }
 
+Person ReadPerson(db::RowSet& rs) {
+  Person p;
+  p.ref = rs.Field(u"individual_ref").ToLong();
+  p.title = Field(rs, u"title");
+  p.forenames = Field(rs, u"forenames");
+  p.surname = Field(rs, u"surname");
+  PersonAddress& a = p.address;
+  a.linkRef = rs.Field(u"ind_loc_ref").ToLong();
+  a.type = rs.Field(u"type").ToLong();
+  a.countryRef = rs.Field(u"country_ref").ToLong();
+  a.main = Field(rs, u"main_location");
+  a.differentiator = Field(rs, u"differentiator");
+  a.displayName = Field(rs, u"display_name");
+  a.add1 = Field(rs, u"address1");
+  a.add2 = Field(rs, u"address2");
+  a.add3 = Field(rs, u"address3");
+  a.town = Field(rs, u"town");
+  a.county = Field(rs, u"county");
+  a.postcode = Field(rs, u"postcode");
+  a.comments = Field(rs, u"comments");
+  return p;
+}
+
 std::vector<Person> Read(const Text& connection, const Text& sql) {
   std::vector<Person> people;
-  EachRow(connection, sql, [&](db::RowSet& row) {
-    db::RowSet* rs = &row;
-    Person p;
-    p.ref = rs->Field(u"individual_ref").ToLong();
-    p.title = Field(*rs, u"title");
-    p.forenames = Field(*rs, u"forenames");
-    p.surname = Field(*rs, u"surname");
-    PersonAddress& a = p.address;
-    a.linkRef = rs->Field(u"ind_loc_ref").ToLong();
-    a.type = rs->Field(u"type").ToLong();
-    a.countryRef = rs->Field(u"country_ref").ToLong();
-    a.main = Field(*rs, u"main_location");
-    a.differentiator = Field(*rs, u"differentiator");
-    a.displayName = Field(*rs, u"display_name");
-    a.add1 = Field(*rs, u"address1");
-    a.add2 = Field(*rs, u"address2");
-    a.add3 = Field(*rs, u"address3");
-    a.town = Field(*rs, u"town");
-    a.county = Field(*rs, u"county");
-    a.postcode = Field(*rs, u"postcode");
-    a.comments = Field(*rs, u"comments");
-    people.push_back(std::move(p));
-  });
+  EachRow(connection, sql, [&](db::RowSet& rs) { people.push_back(ReadPerson(rs)); });
   return people;
 }
 
@@ -154,17 +155,50 @@ Text Current(const char16_t* alias) {
 
 Text Number(std::int64_t n) { return FromUtf8(std::to_string(n)); }
 
-std::vector<Person> People(const Text& connection, const Text& search) {
-  if (search.empty()) return People(connection);
+namespace {
+
+// The condition of a search for `search` anywhere in a name or postcode; empty for none.
+Text SearchCondition(const Text& search) {
+  if (search.empty()) return {};
   Text like = u"'%";
   for (char16_t ch : search) {
     if (ch == u'\'') like += ch;
     like += ch;
   }
   like += u"%'";
-  return Read(connection, Text(kPeople) + u"WHERE i.surname LIKE " + like +
-                              u" OR i.forenames LIKE " + like + u" OR l.postcode LIKE " + like +
-                              u" ORDER BY i.surname, i.forenames, i.individual_ref");
+  return u"WHERE i.surname LIKE " + like + u" OR i.forenames LIKE " + like +
+         u" OR l.postcode LIKE " + like + u" ";
+}
+
+}  // namespace
+
+std::vector<Person> People(const Text& connection, const Text& search) {
+  if (search.empty()) return People(connection);
+  return Read(connection, Text(kPeople) + SearchCondition(search) +
+                              u"ORDER BY i.surname, i.forenames, i.individual_ref");
+}
+
+PeoplePage PeopleOnPage(const Text& connection, const Text& search, std::size_t page,
+                        std::size_t size) {
+  // The rows up to the end of the page and one more, in the order of the name index, so
+  // that the engine stops there; the rows before the page are read and dropped.
+  const std::size_t skip = (page - 1) * size;
+  auto c = OpenConnection(connection);
+  auto rs = c->Open(u"SELECT TOP " + Number(static_cast<std::int64_t>(skip + size + 1)) +
+                    Text(kPeople).substr(6) + SearchCondition(search) +
+                    u"ORDER BY i.surname, i.forenames, i.individual_ref");
+  PeoplePage result;
+  for (std::size_t row = 0; !rs->Eof(); rs->MoveNext(), ++row) {
+    if (row < skip) continue;
+    if (row == skip + size) {
+      result.more = true;
+      break;
+    }
+    result.people.push_back(ReadPerson(*rs));
+  }
+  rs->Close();
+  c->Close();
+  return result;
 }
 
 std::vector<Person> People(const Text& connection) {

@@ -3,6 +3,7 @@
 // makes (a person's name and e-mail, an organisation's name, the label switch).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,6 +55,15 @@ std::vector<Person> People(const Text& connection);
 // People whose name contains `search` (every person when it is empty).
 std::vector<Person> People(const Text& connection, const Text& search);
 std::optional<Person> FindPerson(const Text& connection, std::int32_t ref);
+
+// One page of `People(connection, search)`: page `page` (from 1) of `size` people, and
+// whether a later page has any. Only that page is held.
+struct PeoplePage {
+  std::vector<Person> people;
+  bool more = false;
+};
+PeoplePage PeopleOnPage(const Text& connection, const Text& search, std::size_t page,
+                        std::size_t size);
 
 // Whether ind_loc_ref `link` is a current address link of the person.
 bool IsCurrentLink(const Text& connection, std::int32_t person, std::int32_t link);

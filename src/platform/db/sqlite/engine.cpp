@@ -2,11 +2,18 @@
 // stored procedures kept in the database file.
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/db/internal.hpp"
@@ -236,12 +243,79 @@ struct Frame {
   std::unique_ptr<BufferedRowSet> rows;
 };
 
+// The writers of one database file in this process, served in the order they asked:
+// SQLite lets one writer in at a time, and its busy handler's growing sleeps let a late
+// writer overtake one that has waited long. A writer takes a ticket and waits for it
+// to come up; one that gives up leaves its ticket to be skipped.
+class WriterQueue {
+ public:
+  // Waits up to `timeout` for this writer's turn; false when it did not come.
+  bool Enter(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_);
+    const std::uint64_t ticket = next_++;
+    if (cv_.wait_for(lock, timeout, [&] { return serving_ == ticket; })) return true;
+    abandoned_.insert(ticket);
+    return false;
+  }
+  void Leave() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ++serving_;
+      while (abandoned_.erase(serving_) != 0) ++serving_;
+    }
+    cv_.notify_all();
+  }
+
+  // The queue of the file `path` names (by device and inode, so that every spelling of
+  // its path shares one); null when the file cannot be asked.
+  static std::shared_ptr<WriterQueue> Of(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return nullptr;
+    static std::mutex registryMutex;
+    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<WriterQueue>> registry;
+    std::lock_guard<std::mutex> lock(registryMutex);
+    std::weak_ptr<WriterQueue>& slot = registry[{st.st_dev, st.st_ino}];
+    std::shared_ptr<WriterQueue> q = slot.lock();
+    if (!q) slot = q = std::make_shared<WriterQueue>();
+    return q;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::uint64_t next_ = 0, serving_ = 0;
+  std::set<std::uint64_t> abandoned_;
+};
+
+// SQLite's busy handler for a lock held by another process or by a statement outside
+// the queue: short, even waits up to the timeout (SQLite's own sleep up to 100 ms at a
+// time, so a waiter can sleep on long after the lock is free).
+struct BusyWait {
+  int timeoutMs = 5000;
+  std::chrono::steady_clock::time_point start;
+  static int Handler(void* arg, int count) {
+    auto* self = static_cast<BusyWait*>(arg);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) self->start = now;
+    if (now - self->start >= std::chrono::milliseconds(self->timeoutMs)) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(count < 20 ? 100 : 1000));
+    return 1;
+  }
+};
+
 class SqliteConnection : public Connection {
  public:
-  SqliteConnection(sqlite3* db) : db_(db) { sqlite::RegisterFunctions(db_, &scope_); }
+  SqliteConnection(sqlite3* db, int timeoutMs, std::shared_ptr<WriterQueue> queue)
+      : db_(db), queue_(std::move(queue)) {
+    sqlite::RegisterFunctions(db_, &scope_);
+    busy_.timeoutMs = timeoutMs;
+    sqlite3_busy_handler(db_, &BusyWait::Handler, &busy_);
+  }
   ~SqliteConnection() override {
     cache_.clear();
     templates_.clear();
+    for (sqlite3_stmt* st : {begin_, commit_, rollback_}) sqlite3_finalize(st);
+    LeaveQueue();
     sqlite3_close_v2(db_);
   }
 
@@ -266,21 +340,39 @@ class SqliteConnection : public Connection {
     scope_.identity.reset();
     // A pooled connection behaves as a fresh one: no transaction left open.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    LeaveQueue();
   }
   bool IsOpen() const override { return true; }
 
   // IMMEDIATE: the write lock is taken now (waiting up to the busy timeout), so a unit
-  // of work never fails for a lock half-way through its statements.
-  void Begin() override { Exec("BEGIN IMMEDIATE"); }
+  // of work never fails for a lock half-way through its statements. The writers of this
+  // process wait their turn in the file's queue first.
+  void Begin() override {
+    if (queue_ && !inQueue_) {
+      if (!queue_->Enter(std::chrono::milliseconds(busy_.timeoutMs)))
+        Fail(1222,
+             "Lock request time out period exceeded: the database is locked by another "
+             "connection.");
+      inQueue_ = true;
+    }
+    try {
+      RunKept(begin_, "BEGIN IMMEDIATE");
+    } catch (...) {
+      if (sqlite3_get_autocommit(db_)) LeaveQueue();  // else a transaction was open already
+      throw;
+    }
+  }
   void Commit() override {
     // A transaction the engine has already undone (a failure it cannot recover from)
     // must not read as committed.
     if (sqlite3_get_autocommit(db_))
       Fail(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
-    Exec("COMMIT");
+    RunKept(commit_, "COMMIT");
+    LeaveQueue();
   }
   void Rollback() override {
-    if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+    if (!sqlite3_get_autocommit(db_)) RunKept(rollback_, "ROLLBACK");
+    LeaveQueue();
   }
 
  private:
@@ -368,7 +460,10 @@ class SqliteConnection : public Connection {
     sqlite3_stmt* st = nullptr;
     const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
                                       SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    if (rc == SQLITE_OK) return st;
+    if (rc == SQLITE_OK) {
+      RecordPlanOf(sql);
+      return st;
+    }
     sqlite3_finalize(st);
     *once = PrepareAsWritten(c, frame, statement, part);
     return nullptr;
@@ -441,7 +536,26 @@ class SqliteConnection : public Connection {
       sqlite3_finalize(st);
       FailFromSqlite(db_, rc);
     }
+    RecordPlanOf(sql);
     return st;
+  }
+
+  // The statement's query plan into the plan log, when one is kept.
+  void RecordPlanOf(const std::string& sql) {
+    if (!RecordingPlans()) return;
+    sqlite3_stmt* st = nullptr;
+    const std::string explain = "EXPLAIN QUERY PLAN " + sql;
+    if (sqlite3_prepare_v2(db_, explain.c_str(), static_cast<int>(explain.size()), &st, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_finalize(st);
+      return;
+    }
+    std::vector<std::string> plan;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      if (const unsigned char* d = sqlite3_column_text(st, 3))
+        plan.emplace_back(reinterpret_cast<const char*>(d));
+    sqlite3_finalize(st);
+    RecordPlan(sql, plan);
   }
 
   void BindVars(sqlite3_stmt* st, const Frame& frame) {
@@ -634,6 +748,25 @@ class SqliteConnection : public Connection {
     while (i < c.statements.size() && !frame.returned) i = Exec(c, i, frame);
   }
 
+  // Runs a statement without result kept prepared in `st` (prepared on first use).
+  void RunKept(sqlite3_stmt*& st, const char* sql) {
+    if (!st &&
+        sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      st = nullptr;
+      FailFromSqlite(db_, sqlite3_errcode(db_));
+    }
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) FailFromSqlite(db_, rc);
+  }
+
+  void LeaveQueue() noexcept {
+    if (!inQueue_) return;
+    inQueue_ = false;
+    queue_->Leave();
+  }
+
   void Exec(const std::string& sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -693,6 +826,12 @@ class SqliteConnection : public Connection {
   std::uint64_t proceduresGeneration_ = 0;
 
   sqlite3* db_;
+  std::shared_ptr<WriterQueue> queue_;
+  bool inQueue_ = false;  // this connection's turn in the queue is now
+  BusyWait busy_;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
   sqlite::ScopeState scope_;
   std::unordered_map<std::string, Batch> cache_;                          // by the batch's text
   std::unordered_map<std::string, std::shared_ptr<Compiled>> templates_;  // by BoundForm::key;
@@ -841,6 +980,19 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
   int timeout = 5000;
   if (const Text* t = cs.Find(u"Timeout")) timeout = std::atoi(ToUtf8(*t).c_str());
   sqlite3_busy_timeout(db, timeout);
+  // Durability: FULL (the default) syncs the log at every commit, so a commit that
+  // returned survives a power loss; NORMAL syncs only at checkpoints, which is faster
+  // but may lose the last commits (never the file's consistency) when the power fails.
+  const char* synchronous = "PRAGMA synchronous=FULL";
+  if (const Text* sync = cs.Find(u"Synchronous")) {
+    if (EqualsNoCase(*sync, u"NORMAL")) {
+      synchronous = "PRAGMA synchronous=NORMAL";
+    } else if (!EqualsNoCase(*sync, u"FULL")) {
+      sqlite3_close_v2(db);
+      Fail(4060, "Cannot open database \"" + file + "\": Synchronous must be FULL or NORMAL.");
+    }
+  }
+  sqlite3_exec(db, synchronous, nullptr, nullptr, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   // Reading the schema now turns a file that is no database into a failure to connect.
@@ -871,7 +1023,7 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
     }
   }
   sqlite3_finalize(mode);
-  return std::make_unique<SqliteConnection>(db);
+  return std::make_unique<SqliteConnection>(db, timeout, WriterQueue::Of(file));
 }
 
 }  // namespace vexlan256::db

@@ -485,6 +485,7 @@ std::optional<BoundForm> BindableLiterals(std::string_view sql) {
       continue;
     }
     if ((x.kind != Token::String && x.kind != Token::Number) || !open.empty()) continue;
+    if (i > 0 && (IsWord(t[i - 1], "LIKE") || IsWord(t[i - 1], "ESCAPE"))) continue;
     Literal v;
     if (x.kind == Token::Number) {
       // Plain integers only: SQLite's own reading of other numbers is kept.

@@ -101,7 +101,8 @@ std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& 
 // form. Literals stay as written where SQLite reads them other than as values: in a
 // SELECT's result list (they name its columns), in ORDER BY / GROUP BY (positions), in a
 // type's size, in batches that create, alter or drop objects; and so do numbers other
-// than plain integers.
+// than plain integers, and LIKE patterns (a bound pattern makes SQLite prepare the
+// statement again for each value).
 struct Literal {
   bool isText = false;
   std::string text;  // UTF-8, quotes undone

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""The sample site under a real load tool (wrk, keep-alive): each case for SECONDS seconds
+at 1, 8 and 32 connections, the read pages (index, person, address form) and the address
+save post apart. Prints requests per second and the 50th and 99th percentile latency of
+each case, and the server's resident memory before and at its peak; fails on any request
+that failed or was answered with an error.
+Usage: load_wrk.py PORT DB SERVER-PID"""
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+import urllib.request
+
+port, db, server = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+seconds = max(1, int(float(os.environ.get("VEXLAN256_LOAD_SECONDS", "3")) // 3))
+site = "http://127.0.0.1:%d" % port
+
+
+def memory(field):
+    with open("/proc/%d/status" % server) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])  # kB
+    return 0
+
+
+with sqlite3.connect(db) as c:
+    person = c.execute(
+        "SELECT i.individual_ref FROM individual i JOIN individual_loc l ON l.individual_ref = "
+        "i.individual_ref AND l.main_location = 'Y' AND l.valid_to IS NULL JOIN lookup t ON "
+        "t.lookup_ref = l.type AND t.lookup_code = 'HOME' ORDER BY i.individual_ref DESC"
+    ).fetchone()[0]
+
+# The address form's fields as the browser would post them back, less the second address
+# line, which each save changes.
+html = urllib.request.urlopen("%s/address?person=%d" % (site, person)).read().decode()
+fields = {}
+for tag in re.findall(r"<input[^>]*>", html):
+    name = re.search(r'\bname="([^"]*)"', tag)
+    if not name or 'type="submit"' in tag or 'type="radio"' in tag or name.group(1) == "Add2":
+        continue
+    value = re.search(r'\bvalue="([^"]*)"', tag)
+    fields[name.group(1)] = (value.group(1).replace("&amp;", "&").replace("&quot;", '"')
+                             if value else "")
+for select in ("LocType", "Cref"):
+    m = re.search(r'<select[^>]*name="%s"[^>]*>(.*?)</select>' % select, html, re.S)
+    if m:
+        chosen = re.search(r'<option value="(\d+)"[^>]*selected', m.group(1))
+        if chosen:
+            fields[select] = chosen.group(1)
+body = urllib.parse.urlencode(fields)
+
+work = tempfile.mkdtemp()
+save_script = os.path.join(work, "save.lua")
+with open(save_script, "w") as f:
+    f.write('local n = 0\n'
+            'wrk.method = "POST"\n'
+            'wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"\n'
+            'request = function()\n'
+            '  n = n + 1\n'
+            '  return wrk.format(nil, "/address/save", nil, "%s&Add2=Save+" .. n)\n'
+            'end\n' % body.replace('"', '\\"'))
+status_script = os.path.join(work, "status.lua")
+with open(status_script, "w") as f:
+    f.write('local bad = 0\n'
+            'response = function(status, headers, body)\n'
+            '  if status >= 400 then bad = bad + 1 end\n'
+            'end\n')
+
+
+def unit(text):
+    value, scale = re.match(r"([\d.]+)(us|ms|s)", text).groups()
+    return float(value) * {"us": 0.001, "ms": 1.0, "s": 1000.0}[scale]
+
+
+idle = memory("VmRSS")
+cases = [("GET /", "/", None), ("GET /person", "/person?person=%d" % person, None),
+         ("GET /address", "/address?person=%d" % person, None),
+         ("POST /address/save", "/address/save", save_script)]
+problems = []
+print("load (wrk, %d s a case): case, connections, requests/s, p50, p99" % seconds)
+for name, path, script in cases:
+    for connections in (1, 8, 32):
+        args = ["wrk", "-t", str(min(connections, 4)), "-c", str(connections), "-d",
+                "%ds" % seconds, "--latency", "--timeout", "10s"]
+        if script:
+            args += ["-s", script]
+        out = subprocess.run(args + [site + path], capture_output=True, text=True).stdout
+        rps = re.search(r"Requests/sec:\s+([\d.]+)", out)
+        p50 = re.search(r"\s50%\s+(\S+)", out)
+        p99 = re.search(r"\s99%\s+(\S+)", out)
+        if not (rps and p50 and p99):
+            problems.append("%s at %d: no figures from wrk:\n%s" % (name, connections, out))
+            continue
+        print("  %-20s %3d  %9.0f  %8.2f ms  %8.2f ms" % (
+            name, connections, float(rps.group(1)), unit(p50.group(1)), unit(p99.group(1))))
+        errors = re.search(r"Socket errors: (.*)", out)
+        non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
+        if errors:
+            problems.append("%s at %d: %s" % (name, connections, errors.group(1)))
+        if non2xx:
+            problems.append("%s at %d: %s answers were errors" % (name, connections,
+                                                                non2xx.group(1)))
+peak = memory("VmHWM")
+print("load: server memory %d kB idle, %d kB at its peak (%.2fx)" % (idle, peak, peak / idle))
+if problems:
+    print("load: " + "\n  ".join(problems))
+    sys.exit(1)
