@@ -5,7 +5,8 @@ usage: python_bench.py helper|buildaddress CALLS
 
 Makes the objects (and, for buildaddress, the two filled host dictionaries, as a page
 keeps them), calls the member CALLS times and prints the seconds the calls took,
-measured after the interpreter and the module are loaded.
+measured after the interpreter and the module are loaded and after as many calls
+again to warm up (the C++ side runs warm, in one process, iteration after iteration).
 """
 import sys
 import time
@@ -28,9 +29,10 @@ CONFIG = {
 
 def helper(calls):
     h = vexlan256.CreateObject("vexlan256.Helper")
-    start = time.perf_counter()
-    for _ in range(calls):
-        h.returnSQLFriendlyString("O'Brien")
+    for _ in ("warm-up", "timed"):
+        start = time.perf_counter()
+        for _ in range(calls):
+            h.returnSQLFriendlyString("O'Brien")
     return time.perf_counter() - start
 
 
@@ -39,14 +41,15 @@ def buildaddress(calls):
     a.TextID(1)
     a.appDictShowText({f"General{k}1": v for k, v in CAPTIONS.items()})
     a.appDictWebConfig(dict(CONFIG))
-    start = time.perf_counter()
-    for _ in range(calls):
-        a.BuildAddress(detailsbitwise=4 | 8 | 16 | 32 | 64 | 128 | 512 | 2048,
-                       mandatorybitwise=4 | 64 | 512, sfDisplayName="12 High St, Leeds",
-                       sfDifferentiator="Home", sfAdd1="12 High St", sfAdd2="Headingley",
-                       sfAdd3="", sfTown="Leeds", sfCounty="West Yorkshire", sfPostcode="LS1 4AB",
-                       sfMain="Y", sfEntityType="I", sfSysRef=1201, sfLocRef=3407,
-                       sfComments="Side door")
+    for _ in ("warm-up", "timed"):
+        start = time.perf_counter()
+        for _ in range(calls):
+            a.BuildAddress(detailsbitwise=4 | 8 | 16 | 32 | 64 | 128 | 512 | 2048,
+                           mandatorybitwise=4 | 64 | 512, sfDisplayName="12 High St, Leeds",
+                           sfDifferentiator="Home", sfAdd1="12 High St", sfAdd2="Headingley",
+                           sfAdd3="", sfTown="Leeds", sfCounty="West Yorkshire",
+                           sfPostcode="LS1 4AB", sfMain="Y", sfEntityType="I", sfSysRef=1201,
+                           sfLocRef=3407, sfComments="Side door")
     return time.perf_counter() - start
 
 

@@ -116,6 +116,31 @@ void BM_EngineInsertDatedRow(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineInsertDatedRow);
 
+// A statement with an IN list of N numbers, a new one each call (different numbers,
+// and every other call a list one longer, so that neither a batch's text nor its form
+// without literals was seen before): the engine's reading, translating and binding
+// must take time in proportion to the statement's length.
+void BM_EngineInList(benchmark::State& state) {
+  vexlan256::ThreadSettings::Current().ConnectionString =
+      vexlan256::FromUtf8("Driver=SQLite;Database=" + Db().path);
+  const long n = state.range(0);
+  long call = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++call;
+    std::string sql = "SELECT count(*) FROM location WHERE location_ref IN (";
+    const long items = n + (call % 2);
+    for (long i = 0; i < items; ++i) sql += (i ? ", " : "") + std::to_string(call * 7 + i);
+    sql += ") AND town <> 'x" + std::to_string(call) + "'";
+    const vexlan256::Text text = vexlan256::FromUtf8(sql);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(vexlan256::LookupValue(text));
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  vexlan256::db::ClearPool();
+}
+BENCHMARK(BM_EngineInList)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

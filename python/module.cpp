@@ -196,6 +196,9 @@ class DictView;
 struct CallSnapshots {
   const DictView* view[2] = {nullptr, nullptr};
   std::shared_ptr<const Snapshot> snap[2];
+  // Held for the call, so that no other dictionary takes the address of one replaced
+  // during it.
+  std::shared_ptr<HostDictionary> keep[2];
 };
 thread_local CallSnapshots t_snapshots;
 
@@ -436,9 +439,10 @@ class SnapshotScope {
                                                        &ts.WebConfigDictionary};
     for (int i = 0; i < 2; ++i)
       if (auto* v = dynamic_cast<const DictView*>(dicts[i]->get())) {
-        t_snapshots.view[i] = v;
         t_snapshots.snap[i] = v->Fresh();
-        if (!t_snapshots.snap[i]) t_snapshots.view[i] = nullptr;
+        if (!t_snapshots.snap[i]) continue;
+        t_snapshots.view[i] = v;
+        t_snapshots.keep[i] = *dicts[i];
       }
   }
   SnapshotScope(const SnapshotScope&) = delete;

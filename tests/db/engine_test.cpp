@@ -73,6 +73,32 @@ TEST_F(Engine, DialectExpressionsGiveSqlServerResults) {
   }
 }
 
+// Long statements: a long IN list and a sum of a few terms give their results; one
+// nested deeper than the engine takes (a sum of 20,000 terms, each + a function call, or
+// 2,000 parentheses) fails with SQL Server's error for it.
+TEST_F(Engine, LongStatementsRunAndTooDeepOnesAreRefusedByName) {
+  std::string in = "SELECT count(*) FROM location WHERE location_ref IN (0";
+  for (int i = 1; i <= 40000; ++i) in += "," + std::to_string(i);
+  EXPECT_EQ(Str(Scalar(FromUtf8(in + ")"))), Str(Scalar(u"SELECT count(*) FROM location")));
+  auto sum = [](int terms) {
+    std::string s = "SELECT 1";
+    for (int i = 1; i < terms; ++i) s += "+1";
+    return FromUtf8(s);
+  };
+  EXPECT_EQ(Str(Scalar(sum(20))), u"20");
+  for (const Text& deep :
+       {sum(20000), FromUtf8("SELECT " + std::string(2000, '(') + "1" + std::string(2000, ')'))}) {
+    try {
+      Scalar(deep);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number, 191);
+      EXPECT_NE(e.description.find(u"nested too deeply"), Text::npos) << ToUtf8(e.description);
+    }
+  }
+  EXPECT_EQ(Str(Scalar(sum(3))), u"3");  // the depth count starts afresh
+}
+
 TEST_F(Engine, DatesComeBackAsDatesAndAcceptSqlServerForms) {
   Variant v = Scalar(u"SELECT valid_from FROM contact WHERE contact_ref = 1");
   ASSERT_EQ(v.type(), VarType::Date);

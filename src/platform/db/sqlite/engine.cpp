@@ -53,6 +53,10 @@ enum class Writing : std::uint8_t { Other, Insert, Update };
     Fail(207, "Invalid column name '" + after("no such column: ") + "'.");
   if (msg.rfind("no such function: ", 0) == 0)
     Fail(195, "'" + after("no such function: ") + "' is not a recognized built-in function name.");
+  if (msg == "parser stack overflow" || msg.rfind("Expression tree is too large", 0) == 0)
+    Fail(engine_err::NestedTooDeeply,
+         "Some part of your SQL statement is nested too deeply (" + msg +
+             "). Rewrite the query or break it up into smaller queries.");
   if (msg.find("syntax error") != std::string::npos) {
     const std::size_t q1 = msg.find('"');
     const std::size_t q2 = q1 == std::string::npos ? q1 : msg.find('"', q1 + 1);

@@ -509,7 +509,10 @@ std::optional<BoundForm> BindableLiterals(std::string_view sql) {
     f.tokens.push_back(i);
     f.values.push_back(std::move(v));
   }
-  if (f.tokens.empty()) return std::nullopt;
+  // SQLite finds a named parameter by a walk of the ones before it, so binding costs the
+  // square of their number; a long list of values (an IN list) is cheaper as written,
+  // and its shape seldom comes again anyway.
+  if (f.tokens.empty() || f.tokens.size() > kMaxBoundLiterals) return std::nullopt;
   f.key.append(sql.substr(copied));
   return f;
 }

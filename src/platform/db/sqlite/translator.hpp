@@ -22,7 +22,13 @@ inline constexpr std::int32_t UndeclaredVariable = 137;
 inline constexpr std::int32_t NoProcedure = 2812;
 inline constexpr std::int32_t TooManyArguments = 8144;
 inline constexpr std::int32_t MissingArgument = 201;
+inline constexpr std::int32_t NestedTooDeeply = 191;  // Some part ... nested too deeply
 }  // namespace engine_err
+
+// How deeply the translator follows nested parentheses (each level is a call of its
+// own). SQLite's parser takes far fewer levels (of parentheses, and of the vx_add calls
+// that + becomes); the engine reports its refusal under NestedTooDeeply too.
+inline constexpr int kMaxExpressionDepth = 900;
 
 struct Token {
   enum Kind : std::uint8_t { Word, Variable, String, Quoted, Number, Punct };
@@ -113,7 +119,9 @@ struct BoundForm {
   std::vector<std::size_t> tokens;  // their indexes among the batch's tokens
   std::vector<Literal> values;      // their values, for :1, :2, ...
 };
-// Null when no literal can be bound (the batch is then translated as written).
+// Null when no literal can be bound, or more than kMaxBoundLiterals could (the batch is
+// then translated as written).
+inline constexpr std::size_t kMaxBoundLiterals = 100;
 std::optional<BoundForm> BindableLiterals(std::string_view sql);
 
 // The CHECK constraints that CREATE TABLE writes are named after what they refuse, so that

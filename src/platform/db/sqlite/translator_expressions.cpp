@@ -328,9 +328,29 @@ std::size_t ParseTerm(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
   return i;
 }
 
+[[noreturn]] void TooDeep() {
+  Fail(engine_err::NestedTooDeeply,
+       "Some part of your SQL statement is nested too deeply (more than " +
+           std::to_string(kMaxExpressionDepth) +
+           " levels of parentheses). Rewrite the query or break it up into smaller queries.");
+}
+
 // SQL Server's + adds numbers and joins texts; which one depends on the operands' types,
 // so each + becomes vx_add(a, b), which decides by the values' types as SQL Server does.
 void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out) {
+  // Parentheses nest through ParsePrimary; each level comes here once.
+  thread_local int depth = 0;
+  struct Level {
+    Level() {
+      if (++depth > kMaxExpressionDepth) {
+        depth = 0;
+        TooDeep();
+      }
+    }
+    ~Level() {
+      if (depth > 0) --depth;
+    }
+  } level;
   std::size_t i = b;
   while (i < e) {
     if (!IsOperandStart(t, i, e)) {
@@ -338,28 +358,30 @@ void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out) {
       ++i;
       continue;
     }
-    Toks acc;
-    i = ParseTerm(t, i, e, acc);
+    // a + b - c + d is vx_add(vx_add(a, b) - c, d): the calls' openings first, then the
+    // terms, each + closing one; written in one pass.
+    Toks first;
+    i = ParseTerm(t, i, e, first);
+    std::vector<std::pair<bool, Toks>> rest;  // (is +, term)
+    std::size_t adds = 0;
     while (i < e && t[i].kind == Token::Punct && (t[i].text == "+" || t[i].text == "-") &&
            IsOperandStart(t, i + 1, e)) {
       const bool plus = t[i].text == "+";
       Toks rhs;
       i = ParseTerm(t, i + 1, e, rhs);
-      if (plus) {
-        Toks folded;
-        folded.push_back(MakeWord("vx_add"));
-        folded.push_back(MakePunct("("));
-        folded.insert(folded.end(), acc.begin(), acc.end());
-        folded.push_back(MakePunct(","));
-        folded.insert(folded.end(), rhs.begin(), rhs.end());
-        folded.push_back(MakePunct(")"));
-        acc = std::move(folded);
-      } else {
-        acc.push_back(MakePunct("-"));
-        acc.insert(acc.end(), rhs.begin(), rhs.end());
-      }
+      adds += plus ? 1 : 0;
+      rest.emplace_back(plus, std::move(rhs));
     }
-    out.insert(out.end(), acc.begin(), acc.end());
+    for (std::size_t k = 0; k < adds; ++k) {
+      out.push_back(MakeWord("vx_add"));
+      out.push_back(MakePunct("("));
+    }
+    out.insert(out.end(), first.begin(), first.end());
+    for (auto& [plus, rhs] : rest) {
+      out.push_back(MakePunct(plus ? "," : "-"));
+      out.insert(out.end(), rhs.begin(), rhs.end());
+      if (plus) out.push_back(MakePunct(")"));
+    }
   }
 }
 
