@@ -49,6 +49,10 @@ async function accessible(tab, what) {
     // ---- a person's save is one unit: a refused number leaves the name as it was ----
     await tab.goto(`${site}/person?person=1`);
     await accessible(tab, 'person');
+    // Each number's kind heads its own box, above its inputs: the mobile is named so.
+    const mobile = sql("SELECT t.telephone_ref FROM telephone t JOIN lookup l ON l.lookup_ref = t.type WHERE t.individual_ref = 1 AND l.lookup_code = 'MOB'");
+    assert.equal(await tab.locator(`#tel-${mobile} > :first-child`).evaluate((e) => e.className), 'teltype');
+    assert.match(await tab.locator(`#tel-${mobile} .teltype`).textContent(), /^Mobile — /);
     const tel = sql('SELECT min(telephone_ref) FROM telephone WHERE individual_ref = 1');
     const stored = sql('SELECT surname, forenames FROM individual WHERE individual_ref = 1');
     refuse('no_tel_update', 'UPDATE', 'telephone');

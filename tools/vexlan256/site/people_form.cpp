@@ -253,15 +253,17 @@ void SendPersonPage(httplib::Response& res, const Text& connection, const httpli
     auto type = Rows(connection,
                      u"SELECT lookup_full_desc FROM lookup WHERE lookup_ref = " + Number(t.type));
     const std::string r = std::to_string(t.ref);
-    phones +=
-        "<div class=\"telephone\" id=\"tel-" + r + "\">" +
-        WithTyped(ToUtf8(a->BuildTelephone(args).ToText()), req, r) + "<p class=\"teltype\">" +
-        Html(type.empty() ? Text() : type[0][0]) +
+    // The number's kind heads its own box, above its inputs (a mobile's inputs carry the
+    // library's voice caption "Telephone:").
+    const std::string typeLine =
+        "<p class=\"teltype\"><strong>" + Html(type.empty() ? Text() : type[0][0]) + "</strong>" +
         (t.main == u"Y" ? " &mdash; <span class=\"default\">the default number</span>"
                         : " &mdash; <button type=\"submit\" class=\"AnswerButton\" "
                           "formaction=\"/person/telephone/main\" name=\"main_ref\" value=\"" +
                               r + "\" id=\"default-" + r + "\">Make it the default</button>") +
-        "</p></div>\n";
+        "</p>";
+    phones += "<div class=\"telephone\" id=\"tel-" + r + "\">" + typeLine +
+              WithTyped(ToUtf8(a->BuildTelephone(args).ToText()), req, r) + "</div>\n";
   }
   if (phones.empty()) phones = "<p>No telephone numbers yet.</p>\n";
   if (const Text e = a->LastError; !e.empty())
