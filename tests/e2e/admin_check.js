@@ -192,6 +192,24 @@ async function accessible(tab, what) {
     await Promise.all([tab.waitForResponse(`${site}/organisation/save`), tab.click('#save')]);
     assert.ok((await errors(tab)).includes('Company name: give the organisation\'s name.'));
 
+    // An organisation's address page: a first address with its type, an empty town refused.
+    await tab.goto(`${site}/organisation?org=${org}`);
+    await Promise.all([tab.waitForURL(/\/organisation\/address\?org=/), tab.click('#orgaddress-link')]);
+    await accessible(tab, 'organisation address');
+    assert.equal(await tab.locator('select#LocType').inputValue(), sql("SELECT lookup_ref FROM lookup WHERE lookup_code = 'HOME'"));
+    await tab.fill('#Add1', '9 Bank Street');
+    await tab.fill('#PostCode', 'LS1 5AA');
+    [answer] = await Promise.all([tab.waitForResponse(`${site}/organisation/address`), tab.click('#save')]);
+    assert.equal(answer.status(), 400);
+    assert.deepEqual(await errors(tab), ['Town: is a mandatory field.']);
+    assert.equal(await tab.locator('#Add1').inputValue(), '9 Bank Street');
+    await tab.fill('#Town', 'Leeds');
+    await Promise.all([tab.waitForURL(/address=1/), tab.click('#save')]);
+    assert.equal(await tab.locator('#note').textContent(), 'Saved the address of hollis & partners ltd.');
+    assert.equal(sql(`SELECT l.address1, l.town, ol.main_location FROM organisation_loc ol JOIN location l ON l.location_ref = ol.location_ref WHERE ol.organisation_ref = ${org}`),
+      '9 Bank Street|Leeds|Y');
+    assert.equal(await tab.locator('#orgaddress-link').textContent(), 'Edit the address');
+
     // ---- one meaning of a current type: the lists of both person pages agree ----
     const mob = sql("SELECT lookup_ref FROM lookup WHERE lookup_code = 'MOB'");
     const offered = async () => {

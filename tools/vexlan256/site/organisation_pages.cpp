@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
+#include "site/address_object.hpp"
 #include "site/layout.hpp"
 #include "site/people_form.hpp"
 #include "site/site_data.hpp"
@@ -96,6 +99,30 @@ std::string PostedOrgType(const httplib::Request& req, const char* a, const char
   return req.has_param(a) ? req.get_param_value(a) : req.get_param_value(b);
 }
 
+// An organisation's current main address, as the address form shows it (link 0: none).
+struct OrgAddress {
+  std::int32_t link = 0, type = 0;
+  Text countryRef, displayName, add1, add2, add3, town, county, postcode, comments;
+};
+
+OrgAddress FindOrgAddress(const Text& connection, std::int32_t org) {
+  OrgAddress a;
+  for (const Row& r :
+       Rows(connection,
+            u"SELECT ol.org_loc_ref, isNull(ol.type, 0), isNull(l.country_ref, 0), "
+            u"isNull(l.display_name, ''), isNull(l.address1, ''), isNull(l.address2, ''), "
+            u"isNull(l.address3, ''), isNull(l.town, ''), isNull(l.county, ''), "
+            u"isNull(l.postcode, ''), isNull(ol.comments, '') FROM organisation_loc ol JOIN "
+            u"location l ON l.location_ref = ol.location_ref WHERE ol.org_loc_ref = (SELECT "
+            u"max(x.org_loc_ref) FROM organisation_loc x WHERE x.organisation_ref = " +
+                Number(org) + u" AND x.main_location = 'Y' AND " + Current(u"x") + u")"))
+    a = {ToNumber(r[0]), ToNumber(r[1]), r[2] == u"0" ? Text() : r[2],
+         r[3],           r[4],           r[5],
+         r[6],           r[7],           r[8],
+         r[9],           r[10]};
+  return a;
+}
+
 // The organisation page: its form (with `o`'s values, the stored ones or what a refused
 // post typed) and its contacts.
 void SendOrgPage(httplib::Response& res, const Text& connection, const httplib::Request& req,
@@ -119,7 +146,9 @@ void SendOrgPage(httplib::Response& res, const Text& connection, const httplib::
       "value=\"Save organisation\"></p>\n</form>\n<h2>Contacts</h2>\n<ul "
       "id=\"contacts\">\n" +
       contacts + "</ul>\n<p><a id=\"newcontact\" href=\"/contact/new?org=" + r +
-      "\">Add a contact</a> | <a href=\"/\">Back to the list</a></p>\n";
+      "\">Add a contact</a> | <a id=\"orgaddress-link\" href=\"/organisation/address?org=" + r +
+      "\">" + (FindOrgAddress(connection, o.ref).link ? "Edit the address" : "Add an address") +
+      "</a> | <a href=\"/\">Back to the list</a></p>\n";
   SendPage(res, ToUtf8(o.name.empty() ? Text(u"Organisation") : o.name), body, status);
 }
 
@@ -139,7 +168,12 @@ void SendNewOrg(httplib::Response& res, const Text& connection, const httplib::R
 
 // What an organisation form posted over `base`, and the messages of its checks.
 Organisation FromOrgPost(const httplib::Request& req, Organisation o) {
-  if (req.has_param("CompanyName")) o.name = Posted(req, "CompanyName");
+  if (req.has_param("CompanyName")) {
+    // The name as typed, without the blanks around it.
+    o.name = Posted(req, "CompanyName");
+    o.name.erase(0, std::min(o.name.find_first_not_of(u' '), o.name.size()));
+    o.name.erase(o.name.find_last_not_of(u' ') + 1);
+  }
   if (req.has_param("Email")) o.email = Posted(req, "Email");
   if (auto t = PostedNumber(req, "EmailType"); t && *t > 0) o.emailType = *t;
   if (req.has_param("Telephone")) {
@@ -174,6 +208,44 @@ std::vector<Row> SameName(const Text& connection, const Text& name) {
               u"SELECT organisation_ref, company_name FROM organisation WHERE "
               u"upper(ltrim(rtrim(company_name))) = upper(ltrim(rtrim(" +
                   SqlText(name) + u"))) ORDER BY organisation_ref");
+}
+
+// The organisation's address form (BuildAddress for an ORGANISATION owner), with `v`'s
+// values: the stored ones or what a refused post typed.
+void SendOrgAddress(httplib::Response& res, const Text& connection, const httplib::Request& req,
+                    const Organisation& o, OrgAddress v, const std::string& top, int status = 200) {
+  auto a = Contacts(connection, req);
+  const Text types = AddressTypeList(connection);
+  // A first address takes the first address type, which the form then offers.
+  if (v.type <= 0) v.type = ToNumber(types.substr(0, types.find(u',')));
+  BuildAddressArgs args{.detailsbitwise = 4 | 8 | 16 | 32 | 64 | 128 | 512 | 1024 | 2048,
+                        .mandatorybitwise = 64 | 512 | 1024,
+                        .sfDisplayName = v.displayName,
+                        .sfAdd1 = v.add1,
+                        .sfAdd2 = v.add2,
+                        .sfAdd3 = v.add3,
+                        .sfTown = v.town,
+                        .sfCounty = v.county,
+                        .sfPostcode = v.postcode,
+                        .sfCountryRef = v.countryRef,
+                        .sfDefaultAddrssType = v.type,
+                        .sfAddressTypeList = types,
+                        .sfMain = u"Y",
+                        .sfShowMain = false,
+                        .sfEntityType = u"ORGANISATION",
+                        .sfSysRef = o.ref,
+                        .sfLocRef = v.link,
+                        .sfComments = v.comments};
+  const std::string rows = ToUtf8(a->BuildAddress(args).ToText());
+  SendPage(res, (v.link ? "Address of " : "New address for ") + ToUtf8(o.name),
+           top +
+               "<form method=\"post\" action=\"/organisation/address\" id=\"orgaddress\">\n"
+               "<table class=\"form\">\n" +
+               rows +
+               "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"save\" "
+               "value=\"Save address\"> <a href=\"/organisation?org=" +
+               std::to_string(o.ref) + "\">Cancel</a></p>\n</form>\n",
+           status);
 }
 
 }  // namespace
@@ -223,6 +295,8 @@ void MountOrganisationPages(httplib::Server& server, const Text& connection) {
       std::string top = req.has_param("saved") ? Note("Saved the organisation.") : "";
       if (req.has_param("created")) top = Note("Created the organisation " + ToUtf8(o->name) + ".");
       if (req.has_param("contact")) top = Note("Added the contact.");
+      if (req.has_param("address")) top = Note("Saved the address of " + ToUtf8(o->name) + ".");
+      if (req.has_param("unchanged")) top = Note("Nothing was changed.");
       SendOrgPage(res, connection, req, *o, top);
     });
   });
@@ -339,6 +413,82 @@ void MountOrganisationPages(httplib::Server& server, const Text& connection) {
             return SendNewOrg(res, connection, req, v,
                               Messages({failed, "What you typed is still in the form."}), 500);
           res.set_redirect("/organisation?org=" + std::to_string(ref) + "&created=1", 303);
+        });
+      });
+
+  // An organisation's main address: BuildAddress and AmmendLocation for the owner
+  // ORGANISATION.
+  server.Get("/organisation/address", [=](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] {
+      if (malformed(req, res, "org")) return;
+      auto o = FindOrganisation(connection, *ParseNumber(req.get_param_value("org")));
+      if (!o) return SendError(res, 404, "There is no such organisation.");
+      SendOrgAddress(res, connection, req, *o, FindOrgAddress(connection, o->ref), {});
+    });
+  });
+
+  PostForm(
+      server, "/organisation/address", [=](const httplib::Request& req, httplib::Response& res) {
+        Guarded(res, [&] {
+          auto ref = PostedNumber(req, "SysRef");
+          auto o = ref && *ref > 0 ? FindOrganisation(connection, *ref) : std::nullopt;
+          if (!o) return SendError(res, 400, "The form did not say whose address this is.");
+          const OrgAddress stored = FindOrgAddress(connection, o->ref);
+          if (PostedNumber(req, "LocRef").value_or(-1) != stored.link)
+            return SendError(res, 400,
+                             "That address is no longer the organisation's; open it again and save "
+                             "from there.");
+          OrgAddress v = stored;
+          v.type = PostedNumber(req, "LocType").value_or(0);
+          v.countryRef = Posted(req, "Cref");
+          v.displayName = Posted(req, "DisplayName");
+          v.add1 = Posted(req, "Add1");
+          v.add2 = Posted(req, "Add2");
+          v.add3 = Posted(req, "Add3");
+          v.town = Posted(req, "Town");
+          v.county = Posted(req, "County");
+          v.postcode = Posted(req, "Postcode");
+          v.comments = Posted(req, "Comm");
+          std::string lengths = CheckLengths(connection, "location",
+                                             {{"address1", "Address line 1", v.add1},
+                                              {"address2", "Address line 2", v.add2},
+                                              {"address3", "Address line 3", v.add3},
+                                              {"town", "Town", v.town},
+                                              {"county", "County", v.county},
+                                              {"postcode", "Postcode", v.postcode}});
+          if (!lengths.empty())
+            return SendOrgAddress(res, connection, req, *o, v, Messages({lengths}), 400);
+          auto a = Contacts(connection, req);
+          AmmendLocationArgs args{.sfEntityType = u"ORGANISATION",
+                                  .sfSysRef = o->ref,
+                                  .sfEntLocRef = stored.link,
+                                  .sfDisplayName = v.displayName,
+                                  .sfAddress1 = v.add1,
+                                  .sfAddress2 = v.add2,
+                                  .sfAddress3 = v.add3,
+                                  .sfTown = v.town,
+                                  .sfCounty = v.county,
+                                  .sfPostcode = v.postcode,
+                                  .sfCRef = ToNumber(v.countryRef),
+                                  .sfMain = u"Y",
+                                  .sfType = v.type,
+                                  .sfValidator = Posted(req, "AddValidate"),
+                                  .sfComments = v.comments};
+          const std::int32_t result = a->AmmendLocation(args);
+          if (result == -1)
+            return SendOrgAddress(res, connection, req, *o, v, MessageList(a->LastError, u"|"),
+                                  400);
+          if (!a->LastError.empty()) {
+            Log("AmmendLocation for organisation " + std::to_string(o->ref) + ": " +
+                ToUtf8(a->LastError));
+            return SendOrgAddress(res, connection, req, *o, v,
+                                  Messages({"Nothing was saved: the address could not be stored.",
+                                            "What you typed is still in the form."}),
+                                  500);
+          }
+          res.set_redirect("/organisation?org=" + std::to_string(o->ref) +
+                               (result > 0 ? "&address=1" : "&unchanged=1"),
+                           303);
         });
       });
 
