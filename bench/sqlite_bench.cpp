@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/settings.hpp"
 

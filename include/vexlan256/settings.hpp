@@ -10,10 +10,6 @@
 
 namespace vexlan256 {
 
-namespace db {
-class Connection;
-}
-
 // A host dictionary as the library reads it: three operations, never written.
 class HostDictionary : public Object {
  public:
@@ -60,7 +56,6 @@ struct ThreadSettings {
   bool OnErrorOnly = false;
   Text RemoteHostIP;
   std::int32_t TextID = 0;
-  std::shared_ptr<db::Connection> ReportConnection;
   std::shared_ptr<HostDictionary> WebConfigDictionary;
   std::shared_ptr<HostDictionary> ShowTextDictionary;
 

@@ -114,7 +114,7 @@ void ReportParameterSet::AddParameter(AddParameterArgs& a) {
 }
 void ReportParameterSet::privAddParameter(AddParameterArgs& a) {
   auto f = Fields();
-  reports::PrivAddParameter(f, a);
+  reports::PrivAddParameter(f, a, reports::ReportConnection());
 }
 void ReportParameterSet::ClearReportParameters() {
   auto f = Fields();

@@ -1,7 +1,5 @@
 #include "vexlan256/settings.hpp"
 
-#include "platform/db/database.hpp"
-
 namespace vexlan256 {
 
 ThreadSettings& ThreadSettings::Current() {

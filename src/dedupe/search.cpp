@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/error.hpp"
 #include "vexlan256/settings.hpp"

@@ -2,8 +2,8 @@
 // author and their statements for filling them in.
 #include <algorithm>
 
-#include "core/data_access.hpp"
-#include "core/web_text.hpp"
+#include "data_access/data_access.hpp"
+#include "data_access/web_text.hpp"
 #include "mailmerge/mailmerge.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/error.hpp"

@@ -1,6 +1,6 @@
 // E-mail bodies merged for one recipient, and the e-mail lookups of the merge pages.
-#include "core/data_access.hpp"
 #include "core/text_helpers.hpp"
+#include "data_access/data_access.hpp"
 #include "mailmerge/mailmerge.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/error.hpp"

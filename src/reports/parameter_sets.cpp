@@ -1,20 +1,24 @@
 #include "reports/parameter_sets.hpp"
 
 #include "reports/procedures.hpp"
-#include "vexlan256/settings.hpp"
 
 namespace vexlan256::reports {
 
+std::shared_ptr<db::Connection>& ReportConnection() {
+  thread_local std::shared_ptr<db::Connection> connection;
+  return connection;
+}
+
 void LoadReportParameters(ParameterSetFields& s, std::int16_t pageInstanceRef,
                           std::int16_t reportRef, const Text& userContext) {
-  auto& settings = ThreadSettings::Current();
+  auto& connection = ReportConnection();
   // A connection left open by a failed load is replaced (and so released) here.
-  settings.ReportConnection = OpenConnection();
+  connection = OpenConnection();
   ClearReportParameters(s);
   s.SetUserContext = userContext;
   s.SetPageInstanceRef = pageInstanceRef;
 
-  auto defaults = Procedure(settings.ReportConnection, u"usp_getReportDefRefsFromReportRef")
+  auto defaults = Procedure(connection, u"usp_getReportDefRefsFromReportRef")
                       .Integer(u"ReportRef", reportRef)
                       .Execute();
   for (; !defaults->Eof(); defaults->MoveNext()) {
@@ -30,14 +34,13 @@ void LoadReportParameters(ParameterSetFields& s, std::int16_t pageInstanceRef,
             static_cast<ReportParameterDataType>(Int32Column(row, u"ParameterValueType")),
         .theParameterRef = 0,
         .theParameterPublic = false};
-    PrivAddParameter(s, a);
+    PrivAddParameter(s, a, connection);
   }
   defaults->Close();
 
-  auto saved =
-      Procedure(settings.ReportConnection, u"usp_getReportParameterPropsFromPageInstanceRef")
-          .Integer(u"PageInstanceRef", s.SetPageInstanceRef)
-          .Execute();
+  auto saved = Procedure(connection, u"usp_getReportParameterPropsFromPageInstanceRef")
+                   .Integer(u"PageInstanceRef", s.SetPageInstanceRef)
+                   .Execute();
   for (; !saved->Eof(); saved->MoveNext()) {
     const db::RowSet& row = *saved;
     const AddParameterArgs a{
@@ -50,20 +53,20 @@ void LoadReportParameters(ParameterSetFields& s, std::int16_t pageInstanceRef,
             static_cast<ReportParameterDataType>(Int32Column(row, u"rpparameterValueType")),
         .theParameterRef = Int16Column(row, u"reportparameter_REF"),
         .theParameterPublic = TruthColumn(row, u"parameterpublic")};
-    PrivAddParameter(s, a);
+    PrivAddParameter(s, a, connection);
   }
   saved->Close();
-  settings.ReportConnection->Close();
-  settings.ReportConnection.reset();
+  connection->Close();
+  connection.reset();
 }
 
-void PrivAddParameter(ParameterSetFields& s, const AddParameterArgs& a) {
+void PrivAddParameter(ParameterSetFields& s, const AddParameterArgs& a,
+                      const std::shared_ptr<db::Connection>& connection) {
   const Text key = ToText(a.theParameterDefRef);
   const Variant index(key);
   if (s.SetParameters.Exists(index)) s.SetParameters.Remove(index);
 
-  auto definition = Procedure(ThreadSettings::Current().ReportConnection,
-                              u"usp_getReportDefParamPropsFromReportDefRef")
+  auto definition = Procedure(connection, u"usp_getReportDefParamPropsFromReportDefRef")
                         .Integer(u"ParameterDefinitionRef", a.theParameterDefRef)
                         .Execute();
   auto p = std::make_shared<ReportParameter>();
@@ -90,11 +93,11 @@ void PrivAddParameter(ParameterSetFields& s, const AddParameterArgs& a) {
 }
 
 void AddParameter(ParameterSetFields& s, const AddParameterArgs& a) {
-  auto& settings = ThreadSettings::Current();
-  settings.ReportConnection = OpenConnection();
-  PrivAddParameter(s, a);
-  settings.ReportConnection->Close();
-  settings.ReportConnection.reset();
+  auto& connection = ReportConnection();
+  connection = OpenConnection();
+  PrivAddParameter(s, a, connection);
+  connection->Close();
+  connection.reset();
 }
 
 void ClearReportParameters(ParameterSetFields& s) {

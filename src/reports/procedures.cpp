@@ -1,6 +1,6 @@
 #include "reports/procedures.hpp"
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 
 namespace vexlan256::reports {
 

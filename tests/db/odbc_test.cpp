@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "platform/db/internal.hpp"
 #include "vexlan256/settings.hpp"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include "db/db_fixture.hpp"
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
 
 namespace vexlan256::testing {

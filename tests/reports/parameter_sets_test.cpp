@@ -2,6 +2,7 @@
 // adding, saving (update or insert, then the link), and the failures.
 #include <gtest/gtest.h>
 
+#include "reports/parameter_sets.hpp"
 #include "reports/procedures.hpp"
 #include "reports/report_db.hpp"
 
@@ -30,7 +31,7 @@ TEST_F(ParameterSets, DefaultsFirstThenSavedValuesInTheirOrder) {
   std::int16_t pageRef = page, reportRef = report;
   Text context = u"O''Neill";
   s.LoadReportParameters(pageRef, reportRef, context);
-  EXPECT_EQ(ThreadSettings::Current().ReportConnection, nullptr);  // closed and cleared
+  EXPECT_EQ(reports::ReportConnection(), nullptr);  // closed and cleared
   ASSERT_EQ(s.ParameterCount(), 2);
 
   auto b = At(s, 1);  // the default, never stored
@@ -79,7 +80,7 @@ TEST_F(ParameterSets, AddParameterReplacesAndMovesToTheEnd) {
   EXPECT_FALSE(added->ParameterPublic());
   EXPECT_TRUE(added->ParameterUserDefined());
   EXPECT_EQ(added->ParameterUserContext(), u"ctx");
-  EXPECT_EQ(ThreadSettings::Current().ReportConnection, nullptr);
+  EXPECT_EQ(reports::ReportConnection(), nullptr);
 
   s.AddParameter({.theParameterDefRef = DefinitionRef(u"B"),
                   .theParameterValue = Variant(u"x"),
@@ -150,9 +151,9 @@ TEST_F(ParameterSets, AddingFailsAfterTheOldEntryIsRemoved) {
   const std::int16_t b = At(s, 1)->ParameterDefinitionRef();
   EXPECT_EQ(FailureOf([&] { s.AddParameter({.theParameterDefRef = b}); }), 3021);
   EXPECT_EQ(s.ParameterCount(), 0);
-  EXPECT_NE(ThreadSettings::Current().ReportConnection, nullptr);  // left open by the failure
+  EXPECT_NE(reports::ReportConnection(), nullptr);  // left open by the failure
   s.LoadReportParameters(pageRef, reportRef, context);
-  EXPECT_EQ(ThreadSettings::Current().ReportConnection, nullptr);
+  EXPECT_EQ(reports::ReportConnection(), nullptr);
 }
 
 // A NULL value loads and fails when it is read; a NULL converted to text fails the load
@@ -180,7 +181,7 @@ TEST_F(ParameterSets, NullColumns) {
   ASSERT_EQ(s.ParameterCount(), 2);
   EXPECT_EQ(At(s, 1)->ParameterRef(), 0);
   EXPECT_EQ(At(s, 2)->ParameterRef(), 0);
-  ThreadSettings::Current().ReportConnection.reset();
+  reports::ReportConnection().reset();
 }
 
 }  // namespace

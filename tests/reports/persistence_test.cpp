@@ -2,6 +2,7 @@
 // sample database: what the objects hold afterwards, what is stored, and the failures.
 #include <gtest/gtest.h>
 
+#include "reports/parameter_sets.hpp"
 #include "reports/procedures.hpp"
 #include "reports/report_db.hpp"
 
@@ -118,9 +119,9 @@ TEST_F(Persistence, FailedLoads) {
     EXPECT_EQ(r.ReportStatus(), c.pages || *c.reportName ? rsRepStatusActive : rsRepStatusUnknown);
     EXPECT_EQ(r.PageInstanceCount(), c.pages);
     EXPECT_EQ(r.OriginalParameterCount(), 0);
-    EXPECT_EQ(ThreadSettings::Current().ReportConnection != nullptr,
+    EXPECT_EQ(reports::ReportConnection() != nullptr,
               std::string(c.name) == "NULL saved value type");
-    ThreadSettings::Current().ReportConnection.reset();
+    reports::ReportConnection().reset();
     db::ClearPool();
   }
 }

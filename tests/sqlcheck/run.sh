@@ -1,23 +1,18 @@
 #!/usr/bin/env bash
-# Records every SQL text the library sends while the test suite runs (the database
-# interface's VEXLAN256_SQL_LOG switch), then parses each distinct statement with
-# node-sql-parser's TransactSQL grammar (check.js). Left out: the engine's and the ODBC
-# adapter's own tests, whose statements probe the adapters rather than come from the
-# library, and the dispatch sweep and the thread test (the same statements again, with
-# hostile values). The embedded engine's internal statements never pass the interface.
-# Usage: run.sh PATH-TO-vexlan256_tests
+# Parses each distinct statement of a record of the SQL the library sent (the database
+# interface's VEXLAN256_SQL_LOG, written by the tests while they ran: see
+# tests/CMakeLists.txt for which) with node-sql-parser's TransactSQL grammar (check.js).
+# The embedded engine's internal statements never pass the interface. A missing or
+# empty record (a selection of tests that sent no SQL) ends with status 77: skipped.
+# Usage: run.sh RECORD
 set -euo pipefail
-tests="$(realpath "$1")"
+record="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
+if [ ! -s "$record" ]; then
+  echo "no SQL recorded in $record"
+  exit 77
+fi
 if [ ! -d "$here/node_modules/node-sql-parser" ]; then
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
 fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-if ! VEXLAN256_SQL_LOG="$work/sql.jsonl" "$tests" \
-  --gtest_filter='-Engine*:Odbc*:Strictness*:StockTools*:Writers*:ProcedureCache*:Translator*:BoundLiterals*:BindableLiterals*:DispatchSweep*:ThreadIsolation*' >"$work/tests.log" 2>&1; then
-  tail -n 30 "$work/tests.log"
-  echo "the test suite failed while recording"
-  exit 1
-fi
-node "$here/check.js" "$work/sql.jsonl"
+node "$here/check.js" "$record"

@@ -2,7 +2,7 @@
 // company's lock rule and mark scripts, then parent, type, status and head count.
 #include "contacts/forms/rows.hpp"
 #include "core/text_helpers.hpp"
-#include "core/web_text.hpp"
+#include "data_access/web_text.hpp"
 
 namespace vexlan256::forms {
 

@@ -1,9 +1,9 @@
 // The person form: name rows with their locks, the computed salutation, date of birth,
 // gender, e-mail, national insurance number, telephone and fax.
 #include "contacts/forms/rows.hpp"
-#include "core/data_access.hpp"
 #include "core/text_helpers.hpp"
-#include "core/web_text.hpp"
+#include "data_access/data_access.hpp"
+#include "data_access/web_text.hpp"
 
 namespace vexlan256::forms {
 

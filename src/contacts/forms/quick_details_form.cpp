@@ -2,7 +2,7 @@
 // marked mandatory, none locked.
 #include "contacts/forms/rows.hpp"
 #include "core/text_helpers.hpp"
-#include "core/web_text.hpp"
+#include "data_access/web_text.hpp"
 
 namespace vexlan256::forms {
 

@@ -1,7 +1,7 @@
 #include "contacts/forms/rows.hpp"
 
 #include "core/text_helpers.hpp"
-#include "core/web_text.hpp"
+#include "data_access/web_text.hpp"
 
 namespace vexlan256::forms {
 

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "contacts/forms/rows.hpp"
-#include "core/data_access.hpp"
 #include "core/text_helpers.hpp"
-#include "core/web_text.hpp"
+#include "data_access/data_access.hpp"
+#include "data_access/web_text.hpp"
 
 namespace vexlan256::forms {
 

@@ -1,9 +1,9 @@
 // The lookup-value select that every form's type lists use, and the e-mail field.
 #include "contacts/forms/query.hpp"
 #include "contacts/forms/rows.hpp"
-#include "core/data_access.hpp"
 #include "core/text_helpers.hpp"
-#include "core/web_text.hpp"
+#include "data_access/data_access.hpp"
+#include "data_access/web_text.hpp"
 
 namespace vexlan256::forms {
 

@@ -1,6 +1,6 @@
 #include "contacts/names/name_formats.hpp"
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "vexlan256/settings.hpp"
 
 namespace vexlan256::names {

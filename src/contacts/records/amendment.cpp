@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "contacts/records/addresses.hpp"
-#include "core/web_text.hpp"
+#include "data_access/web_text.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/settings.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "vexlan256/variant.hpp"
 
 namespace vexlan256::records {

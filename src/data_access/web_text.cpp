@@ -1,6 +1,6 @@
-#include "core/web_text.hpp"
+#include "data_access/web_text.hpp"
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "vexlan256/settings.hpp"
 
 namespace vexlan256 {

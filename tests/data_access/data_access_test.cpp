@@ -1,8 +1,8 @@
 // Data access helpers and label/setting lookups on the sample database.
 #include <gtest/gtest.h>
 
-#include "core/data_access.hpp"
-#include "core/web_text.hpp"
+#include "data_access/data_access.hpp"
+#include "data_access/web_text.hpp"
 #include "db/db_fixture.hpp"
 
 namespace vexlan256::testing {

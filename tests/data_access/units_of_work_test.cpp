@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "db/db_fixture.hpp"
 
 namespace vexlan256::testing {

@@ -1,4 +1,4 @@
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 
 #include <utility>
 #include <vector>
