@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "site/address_object.hpp"
 #include "site/layout.hpp"
 #include "vexlan256/address.hpp"

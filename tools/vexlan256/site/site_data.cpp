@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/variant.hpp"
 
