@@ -5,6 +5,9 @@
 // iteration makes /N calls; the Python figure is the time its loop took.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -79,24 +82,73 @@ void BM_InvokeBuildAddress(benchmark::State& state) {
 }
 BENCHMARK(BM_InvokeBuildAddress)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// The same calls in Python: one interpreter per iteration, timed by its own clock
-// around the loop only.
-void Python(benchmark::State& state, const char* what) {
-  const std::string cmd = "PYTHONPATH=" VEXLAN256_BINARY_DIR
-                          "/python /usr/bin/python3 " VEXLAN256_SOURCE_DIR
-                          "/bench/python_bench.py " +
-                          std::string(what) + " " + std::to_string(state.range(0));
-  for (auto _ : state) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
+// The same calls in Python: one interpreter (python_bench.py serve) for all the
+// iterations and repetitions of a benchmark, timing each batch by its own clock.
+class Interpreter {
+ public:
+  Interpreter(const char* what, std::int64_t calls) {
+    int in[2], out[2];
+    if (::pipe(in) != 0) return;
+    if (::pipe(out) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return;
+    }
+    const std::string n = std::to_string(calls);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      ::setenv("PYTHONPATH", VEXLAN256_BINARY_DIR "/python", 1);
+      ::execl("/usr/bin/python3", "python3", VEXLAN256_SOURCE_DIR "/bench/python_bench.py", "serve",
+              what, n.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = ::fdopen(in[1], "w");
+    from_ = ::fdopen(out[0], "r");
+  }
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+  ~Interpreter() {
+    if (to_) std::fclose(to_);  // the interpreter ends at the end of its input
+    if (from_) std::fclose(from_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  // The seconds of one batch of calls, or -1 when the interpreter did not answer.
+  double Batch() {
     double seconds = -1;
-    if (!pipe || std::fscanf(pipe.get(), "%lf", &seconds) != 1 || seconds <= 0)
+    if (!to_ || !from_ || std::fputs("go\n", to_) < 0 || std::fflush(to_) != 0 ||
+        std::fscanf(from_, "%lf", &seconds) != 1)
+      return -1;
+    return seconds;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+};
+
+void Python(benchmark::State& state, Interpreter& python) {
+  for (auto _ : state) {
+    const double seconds = python.Batch();
+    if (seconds <= 0)
       return state.SkipWithError("the Python module did not run (built? python3-pybind11?)");
     state.SetIterationTime(seconds);
   }
 }
-void BM_PythonHelper(benchmark::State& state) { Python(state, "helper"); }
+void BM_PythonHelper(benchmark::State& state) {
+  static Interpreter python("helper", state.range(0));
+  Python(state, python);
+}
 BENCHMARK(BM_PythonHelper)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
-void BM_PythonBuildAddress(benchmark::State& state) { Python(state, "buildaddress"); }
+void BM_PythonBuildAddress(benchmark::State& state) {
+  static Interpreter python("buildaddress", state.range(0));
+  Python(state, python);
+}
 BENCHMARK(BM_PythonBuildAddress)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """The Python side of python_bench: late-bound calls through the module `vexlan256`.
 
-usage: python_bench.py helper|buildaddress CALLS
+usage: python_bench.py serve helper|buildaddress CALLS
 
 Makes the objects (and, for buildaddress, the two filled host dictionaries, as a page
-keeps them), calls the member CALLS times and prints the seconds the calls took,
-measured after the interpreter and the module are loaded and after as many calls
-again to warm up (the C++ side runs warm, in one process, iteration after iteration).
+keeps them) and warms up with CALLS calls; then, for each line read from standard
+input, calls the member CALLS times and prints the seconds the calls took. One
+interpreter serves every iteration of a benchmark, as the C++ side runs warm in one
+process.
 """
 import sys
 import time
@@ -29,11 +30,13 @@ CONFIG = {
 
 def helper(calls):
     h = vexlan256.CreateObject("vexlan256.Helper")
-    for _ in ("warm-up", "timed"):
+
+    def run():
         start = time.perf_counter()
         for _ in range(calls):
             h.returnSQLFriendlyString("O'Brien")
-    return time.perf_counter() - start
+        return time.perf_counter() - start
+    return run
 
 
 def buildaddress(calls):
@@ -41,7 +44,8 @@ def buildaddress(calls):
     a.TextID(1)
     a.appDictShowText({f"General{k}1": v for k, v in CAPTIONS.items()})
     a.appDictWebConfig(dict(CONFIG))
-    for _ in ("warm-up", "timed"):
+
+    def run():
         start = time.perf_counter()
         for _ in range(calls):
             a.BuildAddress(detailsbitwise=4 | 8 | 16 | 32 | 64 | 128 | 512 | 2048,
@@ -50,9 +54,14 @@ def buildaddress(calls):
                            sfAdd3="", sfTown="Leeds", sfCounty="West Yorkshire",
                            sfPostcode="LS1 4AB", sfMain="Y", sfEntityType="I", sfSysRef=1201,
                            sfLocRef=3407, sfComments="Side door")
-    return time.perf_counter() - start
+        return time.perf_counter() - start
+    return run
 
 
 if __name__ == "__main__":
-    what, calls = sys.argv[1], int(sys.argv[2])
-    print(f"{globals()[what](calls):.9f}")
+    mode, what, calls = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    assert mode == "serve", __doc__
+    batch = globals()[what](calls)
+    batch()  # warm-up
+    for _ in sys.stdin:
+        print(f"{batch():.9f}", flush=True)

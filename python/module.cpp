@@ -4,8 +4,10 @@
 #include <datetime.h>
 #include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
+#include <structmember.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -48,12 +50,6 @@ struct Reference {
 // A public class object as Python sees it.
 struct Handle {
   std::shared_ptr<Dispatchable> obj;
-};
-
-// A member looked up on an object, called with positional and keyword arguments.
-struct Bound {
-  std::shared_ptr<Dispatchable> obj;
-  const MemberInfo* member;
 };
 
 // An enumerator object the library returned, read as a Python iterator.
@@ -493,12 +489,8 @@ auto Released(const Place& where, F&& f) {
 
 // The place of keyword `key` among m's parameters (names compare without regard to
 // case), remembered per member and spelling; -1 for none. Used with the GIL held.
-Py_ssize_t ParamIndex(const MemberInfo& m, PyObject* key) {
-  // Kept for the life of the process: the dicts must not be freed after the interpreter.
-  static auto* cache = new std::unordered_map<const MemberInfo*, PyObject*>();
-  PyObject*& d = (*cache)[&m];
-  if (!d && !(d = PyDict_New())) throw py::error_already_set();
-  if (PyObject* known = PyDict_GetItemWithError(d, key)) return PyLong_AsSsize_t(known);
+Py_ssize_t ParamIndex(PyObject* cache, const MemberInfo& m, PyObject* key) {
+  if (PyObject* known = PyDict_GetItemWithError(cache, key)) return PyLong_AsSsize_t(known);
   if (PyErr_Occurred()) throw py::error_already_set();
   Text k;
   StrToText(key, k);
@@ -506,33 +498,46 @@ Py_ssize_t ParamIndex(const MemberInfo& m, PyObject* key) {
   for (std::size_t p = 0; p < m.params.size() && index < 0; ++p)
     if (EqualsNoCase(m.params[p].name, k)) index = static_cast<Py_ssize_t>(p);
   py::int_ value(index);
-  if (PyDict_SetItem(d, key, value.ptr()) < 0) throw py::error_already_set();
+  if (PyDict_SetItem(cache, key, value.ptr()) < 0) throw py::error_already_set();
   return index;
 }
 
+// The dict of ParamIndex for member m (keyword spelling to place).
+PyObject* KeywordCache(const MemberInfo& m) {
+  // Kept for the life of the process: the dicts must not be freed after the interpreter.
+  static auto* cache = new std::unordered_map<const MemberInfo*, PyObject*>();
+  PyObject*& d = (*cache)[&m];
+  if (!d && !(d = PyDict_New())) throw py::error_already_set();
+  return d;
+}
+
+// Calls member m (null: no such member, name says which) with the arguments of a
+// vector call: nargs positional ones, then one per name in kwnames.
 py::object Call(const std::shared_ptr<Dispatchable>& obj, const MemberInfo* m, TextView name,
-                InvokeKind kind, const py::tuple& args, const py::dict& kwargs) {
+                InvokeKind kind, PyObject* const* args, std::size_t nargs, PyObject* kwnames) {
   const Place where = At(*obj, name);
   const std::size_t count = m ? m->params.size() : 0;
+  const std::size_t nkw = kwnames ? static_cast<std::size_t>(PyTuple_GET_SIZE(kwnames)) : 0;
   std::vector<Variant> positional;
-  positional.reserve(args.size());
+  positional.reserve(nkw && nargs < count ? count : nargs);
   std::vector<PyObject*> refs(count, nullptr);  // the ByRef given for each parameter
-  std::size_t i = 0;
-  for (py::handle a : args) {
-    positional.push_back(ToVariant(a.ptr(), i < count ? where.With(m->params[i].name) : where));
-    if (i < count && Is(a.ptr(), g_byrefType)) refs[i] = a.ptr();
-    ++i;
+  for (std::size_t i = 0; i < nargs; ++i) {
+    positional.push_back(ToVariant(args[i], i < count ? where.With(m->params[i].name) : where));
+    if (i < count && Is(args[i], g_byrefType)) refs[i] = args[i];
   }
   std::vector<NamedArgument> named;
-  if (kwargs && m) {
+  if (nkw && m) {
     // Keywords go to their parameters' places: the member sees what named arguments
     // would give it, without a name to look up per argument and call.
     if (positional.size() < count) positional.resize(count, Variant::Missing());
-    for (auto [k, a] : kwargs) {
-      const Py_ssize_t p = ParamIndex(*m, k.ptr());
+    PyObject* cache = KeywordCache(*m);
+    for (std::size_t j = 0; j < nkw; ++j) {
+      PyObject* k = PyTuple_GET_ITEM(kwnames, static_cast<Py_ssize_t>(j));
+      PyObject* a = args[nargs + j];
+      const Py_ssize_t p = ParamIndex(cache, *m, k);
       if (p < 0) {
         Text key;
-        StrToText(k.ptr(), key);
+        StrToText(k, key);
         ThrowError(Error(448, StandardDescription(448) + u" (" + obj->Class().name + u"." +
                                   m->name + u", " + key + u")"),
                    where);
@@ -541,18 +546,15 @@ py::object Call(const std::shared_ptr<Dispatchable>& obj, const MemberInfo* m, T
       if (!positional[at].IsMissing())
         ThrowError(Error(err::WrongArgumentCount, StandardDescription(err::WrongArgumentCount)),
                    where);
-      positional[at] = ToVariant(a.ptr(), where.With(m->params[at].name));
-      if (Is(a.ptr(), g_byrefType)) refs[at] = a.ptr();
+      positional[at] = ToVariant(a, where.With(m->params[at].name));
+      if (Is(a, g_byrefType)) refs[at] = a;
     }
-  } else if (kwargs) {
-    named.reserve(kwargs.size());
-    for (auto [k, a] : kwargs) {
+  } else if (nkw) {
+    named.reserve(nkw);
+    for (std::size_t j = 0; j < nkw; ++j) {
       Text key;
-      StrToText(k.ptr(), key);
-      Variant v = ToVariant(a.ptr(), where.With(key));
-      if (Is(a.ptr(), g_byrefType))
-        for (std::size_t p = 0; p < count; ++p)
-          if (EqualsNoCase(m->params[p].name, key)) refs[p] = a.ptr();
+      StrToText(PyTuple_GET_ITEM(kwnames, static_cast<Py_ssize_t>(j)), key);
+      Variant v = ToVariant(args[nargs + j], where.With(key));
       named.push_back({std::move(key), std::move(v)});
     }
   }
@@ -563,6 +565,56 @@ py::object Call(const std::shared_ptr<Dispatchable>& obj, const MemberInfo* m, T
       if (refs[p] && EqualsNoCase(m->params[p].name, param))
         py::handle(refs[p]).cast<ByRef&>().value = FromVariant(value);
   return FromVariant(r.value);
+}
+
+// The same from a tuple and a dict, as pybind11 hands them over.
+py::object CallTuple(const std::shared_ptr<Dispatchable>& obj, const MemberInfo* m, TextView name,
+                     InvokeKind kind, const py::tuple& args, const py::dict& kwargs) {
+  std::vector<PyObject*> all;
+  for (py::handle a : args) all.push_back(a.ptr());
+  py::tuple names(kwargs ? kwargs.size() : 0);
+  std::size_t j = 0;
+  if (kwargs)
+    for (auto [k, a] : kwargs) {
+      names[j++] = k;
+      all.push_back(a.ptr());
+    }
+  return Call(obj, m, name, kind, all.data(), args.size(), j ? names.ptr() : nullptr);
+}
+
+// A member looked up on an object, to be called: a plain Python type with a vector call,
+// so that a page's call costs no tuple or dict of arguments.
+struct MemberObject {
+  PyObject ob_base;
+  vectorcallfunc vectorcall;  // first after the header: __vectorcalloffset__
+  const MemberInfo* member;
+  std::shared_ptr<Dispatchable> obj;
+};
+PyTypeObject* g_memberType = nullptr;
+
+PyObject* MemberVectorcall(PyObject* self, PyObject* const* args, std::size_t nargsf,
+                           PyObject* kwnames);
+
+py::object NewMember(const std::shared_ptr<Dispatchable>& obj, const MemberInfo* m) {
+  PyObject* o = g_memberType->tp_alloc(g_memberType, 0);
+  if (!o) throw py::error_already_set();
+  auto* mo = reinterpret_cast<MemberObject*>(o);
+  mo->vectorcall = &MemberVectorcall;
+  mo->member = m;
+  new (&mo->obj) std::shared_ptr<Dispatchable>(obj);
+  return py::reinterpret_steal<py::object>(o);
+}
+
+void MemberDealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  reinterpret_cast<MemberObject*>(self)->obj.~shared_ptr();
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyObject* MemberRepr(PyObject* self) {
+  auto* mo = reinterpret_cast<MemberObject*>(self);
+  return PyUnicode_FromString(("<member " + At(*mo->obj, mo->member->name).str() + ">").c_str());
 }
 
 const MemberInfo* FindCallable(const ClassInfo& c, TextView name) {
@@ -592,10 +644,10 @@ py::object GetAttr(const Handle& h, const std::string& attr) {
   if (!m) {
     // An unknown member: the library raises 438 naming it.
     const Text name = FromUtf8(attr);
-    return Call(h.obj, m, name, InvokeKind::Call, py::tuple(), py::dict());
+    return Call(h.obj, m, name, InvokeKind::Call, nullptr, 0, nullptr);
   }
-  if (m->access == Access::Method || !m->params.empty()) return py::cast(Bound{h.obj, m});
-  return Call(h.obj, m, m->name, InvokeKind::Call, py::tuple(), py::dict());
+  if (m->access == Access::Method || !m->params.empty()) return NewMember(h.obj, m);
+  return Call(h.obj, m, m->name, InvokeKind::Call, nullptr, 0, nullptr);
 }
 
 // Runs `f` for a type slot: its result as a new reference, or null with the Python
@@ -629,12 +681,12 @@ PyObject* HandleGetattro(PyObject* self, PyObject* name) {
   });
 }
 
-PyObject* BoundCall(PyObject* self, PyObject* args, PyObject* kwargs) {
+PyObject* MemberVectorcall(PyObject* self, PyObject* const* args, std::size_t nargsf,
+                           PyObject* kwnames) {
   return Slot([&] {
-    const Bound& b = py::handle(self).cast<Bound&>();
-    return Call(b.obj, b.member, b.member->name, InvokeKind::Call,
-                py::reinterpret_borrow<py::tuple>(args),
-                kwargs ? py::reinterpret_borrow<py::dict>(kwargs) : py::dict());
+    auto* mo = reinterpret_cast<MemberObject*>(self);
+    return Call(mo->obj, mo->member, mo->member->name, InvokeKind::Call, args,
+                static_cast<std::size_t>(PyVectorcall_NARGS(nargsf)), kwnames);
   });
 }
 
@@ -645,7 +697,8 @@ void SetAttr(const Handle& h, const std::string& attr, py::object value) {
   InvokeKind kind = InvokeKind::Let;
   if (c.Find(name, Access::Set) && (object || !c.Find(name, Access::Let))) kind = InvokeKind::Set;
   const MemberInfo* m = c.Find(name, kind == InvokeKind::Set ? Access::Set : Access::Let);
-  Call(h.obj, m, name, kind, py::make_tuple(value), py::dict());
+  PyObject* one[] = {value.ptr()};
+  Call(h.obj, m, name, kind, one, 1, nullptr);
 }
 
 }  // namespace
@@ -724,16 +777,29 @@ class UnknownMemberError(Error, AttributeError):
         return FromVariant(item);
       });
 
-  py::class_<Bound>(mod, "Member", "A member of a vexlan256 object, to be called.")
-      .def("__repr__",
-           [](const Bound& b) { return "<member " + At(*b.obj, b.member->name).str() + ">"; });
+  static PyMemberDef memberFields[] = {
+      {"__vectorcalloffset__", T_PYSSIZET,
+       static_cast<Py_ssize_t>(offsetof(MemberObject, vectorcall)), READONLY, nullptr},
+      {nullptr, 0, 0, 0, nullptr}};
+  static PyType_Slot memberSlots[] = {
+      {Py_tp_dealloc, reinterpret_cast<void*>(&MemberDealloc)},
+      {Py_tp_call, reinterpret_cast<void*>(&PyVectorcall_Call)},
+      {Py_tp_repr, reinterpret_cast<void*>(&MemberRepr)},
+      {Py_tp_members, memberFields},
+      {Py_tp_doc, const_cast<char*>("A member of a vexlan256 object, to be called.")},
+      {0, nullptr}};
+  static PyType_Spec memberSpec = {"vexlan256.Member", static_cast<int>(sizeof(MemberObject)), 0,
+                                   Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL, memberSlots};
+  g_memberType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&memberSpec));
+  if (!g_memberType) throw py::error_already_set();
+  mod.attr("Member") = py::handle(reinterpret_cast<PyObject*>(g_memberType));
 
   py::class_<Handle>(mod, "Object", "A vexlan256 object: its members are its attributes.")
       .def("__setattr__", &SetAttr)
       .def("__call__",
            [](const Handle& h, py::args args, py::kwargs kwargs) {
              const MemberInfo* m = FindCallable(h.obj->Class(), {});
-             return Call(h.obj, m, {}, InvokeKind::Call, args, kwargs);
+             return CallTuple(h.obj, m, {}, InvokeKind::Call, args, kwargs);
            })
       .def("__iter__",
            [](const Handle& h) {
@@ -785,9 +851,7 @@ class UnknownMemberError(Error, AttributeError):
   // the type slots, past the generic lookup and pybind11's overload dispatch.
   g_handleType->tp_getattro = &HandleGetattro;
   PyType_Modified(g_handleType);
-  PyTypeObject* bound = type(py::type::of<Bound>());
-  bound->tp_call = &BoundCall;
-  PyType_Modified(bound);
+
   g_byrefType = type(py::type::of<ByRef>());
   g_emptyTypeObject = type(py::type::of<EmptyType>());
   g_missingTypeObject = type(py::type::of<MissingType>());

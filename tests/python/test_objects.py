@@ -72,6 +72,7 @@ def test_positional_and_keyword_arguments_reach_the_same_parameters():
     (lambda m: m.md5([1]), 13, "cMD5.md5, sMessage"),             # not a value the library takes
     (lambda m: m.NoSuchMember, 438, "(cMD5.NoSuchMember)"),
     (lambda m: m.NoSuchMember(), 438, "(cMD5.NoSuchMember)"),
+    (lambda m: m.NoSuchMember(1, x=2), 438, "(cMD5.NoSuchMember)"),
 ])
 def test_call_errors_carry_the_library_number_and_name_the_member(call, number, named):
     m = vexlan256.CreateObject("vexlan256.cMD5")
@@ -188,6 +189,7 @@ def test_a_report_iterates_its_page_instances_and_is_called_for_its_default_memb
     pages = [pi.PageName for pi in r]
     assert pages == ["Leeds members", "York members"]
     assert r(2).PageName == "York members" and r.PageInstanceItem(1).PageName == "Leeds members"
+    assert r(vIndex=2).PageName == "York members"  # the default member by keyword too
     assert r(1) == list(r)[0]  # the same library object
     # A parameter set is not iterable by for-each; its NewEnum property is an enumerator.
     ps = r(1).ParameterSet
