@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "core/data_access.hpp"
+#include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/address.hpp"
 #include "vexlan256/dedupe.hpp"
