@@ -261,13 +261,15 @@ async function accessible(tab, what) {
     sql(`UPDATE individual SET forenames = '${cjk}' WHERE individual_ref = ${created}`);
     const pages = [['/', 'people and organisations'], ['/?q=zzz', 'a search with no match'],
       ['/about', 'about this installation'], ['/reports', 'reports'], ['/report?report=1', 'a report'],
-      ['/labels', 'label administration'], ['/address?person=1', 'an address'],
+      ['/labels', 'label administration'], ['/address?person=1', 'an address, with its building name'],
       ['/organisation?org=2', 'an organisation with a contact'], ['/contact/new?org=1', 'new contact'],
       ['/person?person=999', 'an error page'], ['/no/such/page', 'a missing page']];
     for (const [url, what] of pages) {
       await tab.goto(`${site}${url}`);
       await accessible(tab, what);
     }
+    await tab.goto(`${site}/address?person=1`);
+    assert.match(await tab.locator('#building').textContent(), /^Building name: Rose House /);
     const link = await (async () => {
       await tab.goto(`${site}/report?report=1`);
       return tab.locator('a.render').first().getAttribute('href');

@@ -163,6 +163,17 @@ void SendForm(httplib::Response& res, const Text& connection, const httplib::Req
     Log("BuildAddress for person " + std::to_string(v.person) + ": " + ToUtf8(error));
     body += Message("Part of this form could not be read from the database.");
   }
+  // The building's name is stored with the address, but the form has no field for it: it
+  // is shown.
+  if (v.linkRef > 0)
+    for (const Row& r : Rows(connection,
+                             u"SELECT isNull(l.building_name, '') FROM individual_loc il JOIN "
+                             u"location l ON l.location_ref = il.location_ref WHERE "
+                             u"il.ind_loc_ref = " +
+                                 Number(v.linkRef)))
+      if (!r[0].empty())
+        body += "<p id=\"building\">Building name: <strong>" + Html(r[0]) +
+                "</strong> (stored with this address; the form below has no field for it)</p>\n";
   body += "<form method=\"post\" action=\"/address/save\">\n<table class=\"form\">\n" +
           ToUtf8(rows) + "</table>\n" + SharingChoice(SharingOf(connection, v), person) +
           "<p><input type=\"submit\" class=\"AnswerButton\" id=\"save\" "
