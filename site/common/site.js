@@ -3,6 +3,16 @@
 // caption's text, so that screen readers announce it. Marker pictures get their meaning
 // as text. (The forms' HTML is the library's and stays as it is built.)
 (function () {
+  // "Go back" links return to the previous page (where a form keeps what was typed); with
+  // no script they lead home. No javascript: address, so a strict policy allows them.
+  document.querySelectorAll('a[data-back]').forEach(function (a) {
+    a.addEventListener('click', function (e) {
+      if (window.history.length > 1) {
+        e.preventDefault();
+        window.history.back();
+      }
+    });
+  });
   var meaning = { 'padlock.gif': 'locked', 'tickbox_on.gif': 'required' };
   document.querySelectorAll('img:not([alt])').forEach(function (img) {
     var file = img.getAttribute('src').split('/').pop();

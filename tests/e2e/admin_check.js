@@ -24,10 +24,8 @@ async function shot(tab, name) {
 // axe-core's serious and critical findings on the page as it is now.
 const checked = new Set();
 async function accessible(tab, what) {
-  await tab.addScriptTag({ content: axeSource }).catch(async () => {
-    // A page whose policy refuses inline scripts gets axe through the test's own hands.
-    await tab.evaluate(axeSource);
-  });
+  // Through the test's own hands: the pages' policy refuses inline scripts.
+  if (!(await tab.evaluate(() => 'axe' in window))) await tab.evaluate(axeSource);
   const found = await tab.evaluate(async () => (await window.axe.run(document, {
     resultTypes: ['violations'],
   })).violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
@@ -42,9 +40,24 @@ async function accessible(tab, what) {
   const browser = await chromium.launch({ executablePath, args });
   try {
     const context = await browser.newContext({ acceptDownloads: true });
+    // Every answer under a strict policy: scripts, styles and pictures from the site only
+    // (data: pictures for the style sheet's own icons), nothing inline.
+    await context.route('**/*', async (route) => {
+      const response = await route.fetch({ maxRedirects: 0 });
+      await route.fulfill({ response, headers: { ...response.headers(),
+        'content-security-policy': "default-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'" } });
+    });
     const tab = await context.newPage();
     const problems = [];
     tab.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
+    // The company form's own onKeyUp handlers (the library writes them as the form's
+    // definition has them) are the one inline script such a policy stops; the site's
+    // markup has none.
+    tab.on('console', (m) => {
+      if (!/Content Security Policy/.test(m.text())) return;
+      if (/inline event handler/.test(m.text()) && /\/organisation/.test(tab.url())) return;
+      problems.push(`${tab.url()}: ${m.text()}`);
+    });
 
     // ---- a person's save is one unit: a refused number leaves the name as it was ----
     await tab.goto(`${site}/person?person=1`);

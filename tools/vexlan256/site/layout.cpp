@@ -111,7 +111,7 @@ void SendError(httplib::Response& res, int status, const std::string& message) {
                                       : "Something went wrong";
   SendPage(res, title,
            "<p class=\"error\" id=\"message\">" + Html(message) +
-               "</p>\n<p><a id=\"goback\" href=\"javascript:history.back()\">Go back to the "
+               "</p>\n<p><a id=\"goback\" href=\"/\" data-back>Go back to the "
                "previous page</a> (a form there keeps what you typed) | <a href=\"/\">The "
                "people</a></p>\n",
            status);
