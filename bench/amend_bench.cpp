@@ -82,12 +82,6 @@ struct Site {
     s.WebConfigDictionary.reset();
     sqlite3_open(path.c_str(), &raw);
     Exec(normal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
-    // The engine's date triggers call vx_datetime; the direct statements write dates in
-    // its form already.
-    sqlite3_create_function(
-        raw, "vx_datetime", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-        [](sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_value(c, v[0]); }, nullptr,
-        nullptr);
     Exec("INSERT INTO web_config (global_config, setting) VALUES ('globalLocationUpdate_5', '1')");
     address a;
     AddIndividualArgs p{.Title = u"Ms", .Surname = u"Ash"};

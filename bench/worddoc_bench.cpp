@@ -44,8 +44,7 @@ std::string Template() {
   static const std::string path = [] {
     std::string out = (Dir() / "CPDStatement.dotx").string();
     std::string cmd = "python3 " VEXLAN256_SOURCE_DIR
-                      "/scripts/make-template.py " VEXLAN256_SOURCE_DIR
-                      "/db/templates/CPDStatement " +
+                      "/scripts/make-template.py " VEXLAN256_SOURCE_DIR "/templates/CPDStatement " +
                       out;
     if (std::system(cmd.c_str()) != 0) return std::string();
     return out;

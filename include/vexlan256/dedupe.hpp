@@ -2,7 +2,6 @@
 // as a member, by one statement built from column and value pairs.
 #pragma once
 
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,10 +31,6 @@ class dedupe : public Dispatchable {
   Text SearchSQL();
 
  private:
-  Text BuildSearchSql();
-  // The value as an SQL literal for the column's type, or nothing.
-  std::optional<Text> FormatSearchValue(const Text& key, const Text& value);
-
   // Column list in insertion order: lower-case table.column -> value.
   std::vector<std::pair<Text, Text>> columns_;
 };

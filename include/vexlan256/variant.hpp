@@ -86,7 +86,7 @@ class Variant {
   // value is joined onto a text).
   Text ToTextOrEmpty() const;
 
-  // Loose equality and order as the host language compares two variants
+  // Loose equality as the host language compares two variants
   // (numbers with numbers, a number with a numeric text, texts binary).
   friend bool operator==(const Variant& a, const Variant& b);
 

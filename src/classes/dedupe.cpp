@@ -3,7 +3,7 @@
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
-#include "dedupe/search.hpp"
+#include "duplicates/search.hpp"
 
 namespace vexlan256 {
 
@@ -37,10 +37,6 @@ const ClassInfo& dedupe::Class() const { return dedupeClass(); }
 
 void dedupe::addColumns(Text& key, Text& Item) { duplicates::AddColumn(columns_, key, Item); }
 Text dedupe::search() { return duplicates::Search(columns_, DNSConnectionString); }
-Text dedupe::SearchSQL() { return BuildSearchSql(); }
-Text dedupe::BuildSearchSql() { return duplicates::BuildSearchSql(columns_, DNSConnectionString); }
-std::optional<Text> dedupe::FormatSearchValue(const Text& key, const Text& value) {
-  return duplicates::FormatSearchValue(key, value, DNSConnectionString);
-}
+Text dedupe::SearchSQL() { return duplicates::BuildSearchSql(columns_, DNSConnectionString); }
 
 }  // namespace vexlan256

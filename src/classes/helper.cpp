@@ -2,6 +2,7 @@
 #include "vexlan256/helper.hpp"
 
 #include "classes/classes.hpp"
+#include "core/text_helpers.hpp"
 #include "utilities/quotes.hpp"
 
 namespace vexlan256 {
@@ -27,7 +28,7 @@ const ClassInfo& HelperClass() {
 
 const ClassInfo& Helper::Class() const { return HelperClass(); }
 
-Text Helper::returnSQLFriendlyString(Text theString) { return utilities::SqlFriendly(theString); }
+Text Helper::returnSQLFriendlyString(Text theString) { return SqlQuote(theString); }
 Text Helper::returnDisplayFriendlyStringFromSQL(Text theString) {
   return utilities::DisplayFriendly(theString);
 }

@@ -2,7 +2,7 @@
 #include "vexlan256/regex.hpp"
 
 #include "classes/classes.hpp"
-#include "utilities/regex_test.hpp"
+#include "utilities/regex_match.hpp"
 
 namespace vexlan256 {
 

@@ -15,8 +15,6 @@ const MemberInfo* ClassInfo::FindById(std::int32_t dispid, Access access) const 
   return nullptr;
 }
 
-void NotYetSupported() { Raise(err::NotSupported); }
-
 namespace {
 
 // The standard text of `number` followed by where it happened, so a host sees which

@@ -101,11 +101,6 @@ class ClassBuilder {
     Accessors(std::move(name), type, {}, std::move(get), nullptr, Access::Let);
     return *this;
   }
-  // A property holding an object reference (Get and Set).
-  ClassBuilder& ObjectProperty(Text name, Getter get, Setter set) {
-    Accessors(std::move(name), VarType::Object, {}, std::move(get), std::move(set), Access::Set);
-    return *this;
-  }
   // A property with parameters (an indexed property): body receives the indices.
   ClassBuilder& IndexedReadOnly(Text name, std::vector<ParamInfo> params, VarType type, Body get) {
     Add(std::move(name), Access::Get, std::move(params), type, Wrap(std::move(get)));
@@ -167,8 +162,5 @@ class ClassBuilder {
 // Every public class, in the order of the type library.
 const std::vector<const ClassInfo*>& AllClasses();
 const ClassInfo* FindClass(TextView progIdOrClsid);
-
-// A member whose body has not been built yet.
-[[noreturn]] void NotYetSupported();
 
 }  // namespace vexlan256

@@ -13,6 +13,8 @@
 
 namespace vexlan256 {
 
+Text SqlQuote(TextView s) { return ReplaceAll(s, u"'", u"''"); }
+
 namespace {
 
 // Characters 32..127 other than " & < > pass through unchanged.

@@ -7,6 +7,8 @@
 
 namespace vexlan256 {
 
+// Every apostrophe doubled and nothing else changed: a text for inside a SQL literal.
+Text SqlQuote(TextView s);
 Text HtmlEncode(TextView s);
 Text DigitsOnly(TextView s);
 Text RepeatKey(TextView s, TextView key);

@@ -129,8 +129,6 @@ bool FirstFieldText(TextView sql, const Text& connectionString, Text& out) {
 
 }  // namespace
 
-Text SqlQuote(TextView s) { return ReplaceAll(s, u"'", u"''"); }
-
 void ExecuteSql(TextView sql, const Text& connectionString) {
   auto c = OpenThreadConnection(connectionString);
   Closing closing{c};

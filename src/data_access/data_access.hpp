@@ -1,5 +1,6 @@
 // The data access procedures that carry the library's database traffic. Each call
-// opens a connection with the thread's connection string and closes it again.
+// opens a connection with the thread's connection string and returns it to the pool
+// (inside a unit of work, the unit's connection, kept until the unit ends).
 #pragma once
 
 #include <memory>
@@ -13,9 +14,6 @@ namespace vexlan256 {
 namespace db {
 class Connection;
 }
-
-// Every apostrophe doubled; nothing else changes.
-Text SqlQuote(TextView s);
 
 // Runs a statement. Failures unwind.
 void ExecuteSql(TextView sql, const Text& connectionString = {});

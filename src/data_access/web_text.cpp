@@ -1,5 +1,6 @@
 #include "data_access/web_text.hpp"
 
+#include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "vexlan256/settings.hpp"
 

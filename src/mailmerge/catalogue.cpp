@@ -2,6 +2,7 @@
 // author and their statements for filling them in.
 #include <algorithm>
 
+#include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "data_access/web_text.hpp"
 #include "mailmerge/mailmerge.hpp"

@@ -4,7 +4,6 @@
 
 namespace vexlan256::reports {
 
-Text SqlFriendly(TextView s) { return utilities::SqlFriendly(s); }
 Text DisplayForm(TextView s) { return utilities::DisplayFriendly(s); }
 
 void ResetReport(ReportFields& r) {

@@ -45,9 +45,8 @@ struct ParameterSetFields {
   std::int16_t& SetPageInstanceRef;
 };
 
-// Texts are stored with every apostrophe doubled and read back, where the interface
-// says so, with every doubled one made single.
-Text SqlFriendly(TextView s);
+// Texts are stored with every apostrophe doubled (SqlQuote) and read back, where the
+// interface says so, with every doubled one made single.
 Text DisplayForm(TextView s);
 
 // Everything back to the state of an unloaded report, with new, empty lists.

@@ -1,5 +1,6 @@
 #include "reports/parameter_sets.hpp"
 
+#include "core/text_helpers.hpp"
 #include "reports/procedures.hpp"
 
 namespace vexlan256::reports {
@@ -112,12 +113,12 @@ void SaveReportParameters(ParameterSetFields& s) {
     // The seven values common to update and insert, in the procedures' order. Texts are
     // read through the display-form properties and sent with apostrophes doubled.
     auto values = [&](Procedure& proc) {
-      proc.Text255(u"ParameterName", SqlFriendly(p->ParameterName()))
-          .Text255(u"ParameterValue", SqlFriendly(p->ParameterValue().text()))
-          .Text255(u"ParameterPrompt", SqlFriendly(p->ParameterPrompt()))
+      proc.Text255(u"ParameterName", SqlQuote(p->ParameterName()))
+          .Text255(u"ParameterValue", SqlQuote(p->ParameterValue().text()))
+          .Text255(u"ParameterPrompt", SqlQuote(p->ParameterPrompt()))
           .Truth(u"ParameterUserDefined", p->ParameterUserDefined())
           .Integer(u"ParameterValueType", p->ParameterDataType())
-          .Text255(u"ParameterContextRef", SqlFriendly(s.SetUserContext))
+          .Text255(u"ParameterContextRef", SqlQuote(s.SetUserContext))
           .Truth(u"ParameterPublic", p->ParameterPublic());
     };
     std::int16_t number = 0;
@@ -139,7 +140,7 @@ void SaveReportParameters(ParameterSetFields& s) {
         .Integer(u"ReportPageInstanceRef", s.SetPageInstanceRef)
         .Integer(u"ReportParameterDefRef", p->ParameterDefinitionRef())
         .Integer(u"ReportParameterRef", number)
-        .Text255(u"UserContext", SqlFriendly(s.SetUserContext))
+        .Text255(u"UserContext", SqlQuote(s.SetUserContext))
         .Execute();
   }
   connection->Close();

@@ -1,5 +1,6 @@
 #include "reports/persistence.hpp"
 
+#include "core/text_helpers.hpp"
 #include "reports/procedures.hpp"
 #include "vexlan256/reportparameterset.hpp"
 #include "vexlan256/settings.hpp"
@@ -101,9 +102,9 @@ void SaveReport(ReportFields& r) {
   auto connection = OpenConnection();
   Procedure(connection, u"usp_updateReport")
       .Integer(u"ReportRef", r.Report_REF)
-      .Text255(u"ReportName", SqlFriendly(r.ReportName))
+      .Text255(u"ReportName", SqlQuote(r.ReportName))
       .Integer(u"ReportStatus", r.ReportStatus)
-      .Text255(u"ContextUser", SqlFriendly(r.ReportUserContext))
+      .Text255(u"ContextUser", SqlQuote(r.ReportUserContext))
       .Execute();
   const std::int32_t count = r.PageInstances.Count();
   for (std::int32_t i = 1; i <= count; ++i) r.PageInstances.Item(Variant(i))->SavePageInstance();
@@ -141,19 +142,19 @@ void SavePageInstance(PageInstanceFields& p) {
   if (p.ReportPageInstanceRef != 0) {
     Procedure(connection, u"usp_updateReportPageInstance")
         .Integer(u"ReportPageInstanceRef", p.ReportPageInstanceRef)
-        .Text255(u"PageName", SqlFriendly(p.PageName))
+        .Text255(u"PageName", SqlQuote(p.PageName))
         .Integer(u"PageReportRef", p.PageReportRef)
         .Integer(u"PageReportStatus", p.PageReportStatus)
-        .Text255(u"ContextUser", SqlFriendly(p.ReportPageUserContext))
+        .Text255(u"ContextUser", SqlQuote(p.ReportPageUserContext))
         .Execute();
   } else {
     // The status is not sent: the procedure gives a new page instance its own.
     Procedure insert(connection, u"usp_insertNewPageInstance");
     insert.ReturnValue(u"ReturnID")
         .Integer(u"ReportRef", p.ReportRef)
-        .Text255(u"PageName", SqlFriendly(p.PageName))
+        .Text255(u"PageName", SqlQuote(p.PageName))
         .Integer(u"PageReportRef", p.PageReportRef)
-        .Text255(u"ContextUser", SqlFriendly(p.ReportPageUserContext))
+        .Text255(u"ContextUser", SqlQuote(p.ReportPageUserContext))
         .Execute();
     p.ReportPageInstanceRef = insert.Value(u"ReturnID").ToInteger();
   }

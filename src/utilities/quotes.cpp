@@ -2,7 +2,6 @@
 
 namespace vexlan256::utilities {
 
-Text SqlFriendly(TextView s) { return ReplaceAll(s, u"'", u"''"); }
 Text DisplayFriendly(TextView s) { return ReplaceAll(s, u"''", u"'"); }
 
 }  // namespace vexlan256::utilities

@@ -1,6 +1,7 @@
 // Data access helpers and label/setting lookups on the sample database.
 #include <gtest/gtest.h>
 
+#include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "data_access/web_text.hpp"
 #include "db/db_fixture.hpp"

@@ -9,7 +9,7 @@
 #include "utilities/codes.hpp"
 #include "utilities/order_number.hpp"
 #include "utilities/quotes.hpp"
-#include "utilities/regex_test.hpp"
+#include "utilities/regex_match.hpp"
 #include "utilities/scoped_env.hpp"
 #include "vexlan256/codes.hpp"
 #include "vexlan256/helper.hpp"

@@ -35,7 +35,7 @@ class WordDocTest : public testing::SampleDbTest {
     out_ = Path("out.docx");
     testing::WriteFile(
         ToUtf8(template_),
-        testing::PackFolder(VEXLAN256_SOURCE_DIR "/db/templates/CPDStatement", kTemplateParts));
+        testing::PackFolder(VEXLAN256_SOURCE_DIR "/templates/CPDStatement", kTemplateParts));
     w_.DNSConnectionString = db_.cs();
   }
   void TearDown() override {

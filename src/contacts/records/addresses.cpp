@@ -1,6 +1,7 @@
 #include "contacts/records/addresses.hpp"
 
 #include "contacts/names/name_formats.hpp"
+#include "core/text_helpers.hpp"
 #include "vexlan256/settings.hpp"
 
 namespace vexlan256::records {

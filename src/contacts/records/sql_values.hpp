@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "vexlan256/variant.hpp"
 

@@ -291,8 +291,6 @@ void SetPooling(bool on) {
   if (!on) pool.Clear();
 }
 
-bool Pooling() { return ThreadPool().on; }
-
 void ClearPool() { ThreadPool().Clear(); }
 
 std::uint64_t StatementCount() { return statement_count; }

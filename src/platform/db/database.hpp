@@ -97,7 +97,6 @@ std::shared_ptr<Connection> Open(TextView connectionString);
 
 // Turns the per-thread pool off or on (benchmarks show what it buys). On by default.
 void SetPooling(bool on);
-bool Pooling();
 // Drops the calling thread's idle pooled connections.
 void ClearPool();
 

@@ -39,11 +39,6 @@ class FormsDb : public ::testing::Test {
     s.ShowTextDictionary.reset();
     ASSERT_EQ(sqlite3_open(path_.c_str(), &raw_), SQLITE_OK);
     sqlite3_busy_timeout(raw_, 2000);
-    // The engine's date triggers call vx_datetime; the tests write dates in its form.
-    sqlite3_create_function(
-        raw_, "vx_datetime", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-        [](sqlite3_context* c, int, sqlite3_value** v) { sqlite3_result_value(c, v[0]); }, nullptr,
-        nullptr);
   }
   void TearDown() override {
     sqlite3_close(raw_);

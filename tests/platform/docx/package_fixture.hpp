@@ -122,7 +122,7 @@ inline std::string TemplateBytes(const std::string& body) {
   return StoredZip(TemplateEntries(body));
 }
 
-// The parts of a folder of WordprocessingML sources (db/templates/...), packed.
+// The parts of a folder of WordprocessingML sources (templates/...), packed.
 inline std::string PackFolder(const std::string& folder, const std::vector<std::string>& names) {
   Entries entries;
   for (const auto& name : names) {

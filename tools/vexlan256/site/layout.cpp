@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/text_helpers.hpp"
 #include "platform/db/database.hpp"
 #include "site/site_data.hpp"
 #include "vexlan256/error.hpp"
@@ -157,12 +158,7 @@ void PostForm(httplib::Server& server, const std::string& pattern, FormHandler h
 
 Text SqlText(TextView t) {
   if (t.empty()) return u"Null";
-  Text q = u"'";
-  for (char16_t c : t) {
-    q += c;
-    if (c == u'\'') q += c;
-  }
-  return q + u"'";
+  return u"'" + SqlQuote(t) + u"'";
 }
 
 Text Posted(const httplib::Request& req, const char* name) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/variant.hpp"
@@ -160,12 +161,7 @@ namespace {
 // The condition of a search for `search` anywhere in a name or postcode; empty for none.
 Text SearchCondition(const Text& search) {
   if (search.empty()) return {};
-  Text like = u"'%";
-  for (char16_t ch : search) {
-    if (ch == u'\'') like += ch;
-    like += ch;
-  }
-  like += u"%'";
+  const Text like = u"'%" + SqlQuote(search) + u"%'";
   return u"WHERE i.surname LIKE " + like + u" OR i.forenames LIKE " + like +
          u" OR l.postcode LIKE " + like + u" ";
 }

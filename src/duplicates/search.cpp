@@ -1,9 +1,10 @@
 // Duplicate search: aliases, link tables, joins and conditions of the search statement.
-#include "dedupe/search.hpp"
+#include "duplicates/search.hpp"
 
 #include <algorithm>
 #include <array>
 
+#include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/error.hpp"

@@ -5,6 +5,7 @@
 #include <functional>
 #include "db/db_fixture.hpp"
 
+#include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
 

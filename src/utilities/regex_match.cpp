@@ -1,4 +1,4 @@
-#include "utilities/regex_test.hpp"
+#include "utilities/regex_match.hpp"
 
 #include "platform/regex/regex.hpp"
 
