@@ -4,6 +4,7 @@
 // and pages read in SQL give. The pages are asked of `vexlan256 serve` over one keep-alive
 // connection on loopback.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -45,7 +46,7 @@ struct Members {
       const std::string make = "python3 " VEXLAN256_SOURCE_DIR "/bench/make_members_db.py " +
                                std::string(VEXLAN256_CMD) + " " + path + " " +
                                std::to_string(count);
-      if (std::system(make.c_str()) != 0) std::abort();
+      if (std::system((make + " >/dev/null").c_str()) != 0) std::abort();
     }
     cs = u"Driver=SQLite;Database=" + FromUtf8(path);
     sqlite3* h = nullptr;
@@ -157,10 +158,16 @@ class Server {
       const std::string p = std::to_string(port_);
       const char* argv[] = {VEXLAN256_CMD, "serve",   "--db", db.c_str(),
                             "--port",      p.c_str(), nullptr};
+      // The server's own output stays off the benchmark's (which may be JSON).
+      posix_spawn_file_actions_t quiet;
+      posix_spawn_file_actions_init(&quiet);
+      posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
       pid_t pid = 0;
-      if (posix_spawn(&pid, VEXLAN256_CMD, nullptr, nullptr, const_cast<char**>(argv), environ) !=
-          0)
-        return;
+      const int spawned =
+          posix_spawn(&pid, VEXLAN256_CMD, &quiet, nullptr, const_cast<char**>(argv), environ);
+      posix_spawn_file_actions_destroy(&quiet);
+      if (spawned != 0) return;
       httplib::Client c("127.0.0.1", port_);
       for (int i = 0; i < 100; ++i) {
         if (c.Get("/favicon.ico")) {

@@ -178,6 +178,15 @@ py::object TextToStr(const Text& t) {
 
 // ---- host dictionaries ----
 
+// Whether the interpreter is ending (the call became public in 3.13).
+bool Finalizing() {
+#if PY_VERSION_HEX >= 0x030D0000
+  return Py_IsFinalizing() != 0;
+#else
+  return _Py_IsFinalizing() != 0;
+#endif
+}
+
 // The converted items of a dict as they were at one version of it: what the library
 // reads during a call without taking the GIL.
 struct Snapshot {
@@ -211,7 +220,7 @@ class DictView : public HostDictionary {
   ~DictView() override {
     // The last reference may go on a thread without the GIL, or after the interpreter
     // has ended (a thread's settings outlive it): then the dict is left to the exit.
-    if (!Py_IsInitialized() || _Py_IsFinalizing()) {
+    if (!Py_IsInitialized() || Finalizing()) {
       dict_.release();
       return;
     }

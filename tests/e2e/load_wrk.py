@@ -2,8 +2,10 @@
 """The sample site under a real load tool (wrk, keep-alive): each case for SECONDS seconds
 at 1, 8 and 32 connections, the read pages (index, person, address form) and the address
 save post apart. Prints requests per second and the 50th and 99th percentile latency of
-each case, and the server's resident memory before and at its peak; fails on any request
-that failed or was answered with an error.
+each case, and the server's resident memory idle (after one request of each page) and at
+its peak; fails on any request that failed or was answered with an error. With
+VEXLAN256_LOAD_MARKDOWN=FILE the figures and the load targets are also appended to FILE
+as a section of its own.
 Usage: load_wrk.py PORT DB SERVER-PID"""
 import os
 import re
@@ -76,7 +78,10 @@ def unit(text):
     return float(value) * {"us": 0.001, "ms": 1.0, "s": 1000.0}[scale]
 
 
+for path in ("/", "/person?person=%d" % person, "/address?person=%d" % person):
+    urllib.request.urlopen(site + path).read()
 idle = memory("VmRSS")
+figures = {}
 cases = [("GET /", "/", None), ("GET /person", "/person?person=%d" % person, None),
          ("GET /address", "/address?person=%d" % person, None),
          ("POST /address/save", "/address/save", save_script)]
@@ -95,8 +100,10 @@ for name, path, script in cases:
         if not (rps and p50 and p99):
             problems.append("%s at %d: no figures from wrk:\n%s" % (name, connections, out))
             continue
-        print("  %-20s %3d  %9.0f  %8.2f ms  %8.2f ms" % (
-            name, connections, float(rps.group(1)), unit(p50.group(1)), unit(p99.group(1))))
+        figures[(name, connections)] = (float(rps.group(1)), unit(p50.group(1)),
+                                        unit(p99.group(1)))
+        print("  %-20s %3d  %9.0f  %8.2f ms  %8.2f ms" % ((name, connections) +
+                                                        figures[(name, connections)]))
         errors = re.search(r"Socket errors: (.*)", out)
         non2xx = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
         if errors:
@@ -106,6 +113,34 @@ for name, path, script in cases:
                                                                 non2xx.group(1)))
 peak = memory("VmHWM")
 print("load: server memory %d kB idle, %d kB at its peak (%.2fx)" % (idle, peak, peak / idle))
+
+markdown = os.environ.get("VEXLAN256_LOAD_MARKDOWN")
+if markdown and not problems:
+    with sqlite3.connect(db) as c:
+        members = c.execute("SELECT count(*) FROM member").fetchone()[0]
+    lines = ["", "## The site under load", "",
+             "`tests/e2e/load.sh` on %d members: `wrk` with keep-alive on loopback, %d s a case, "
+             "the server and `wrk` on the same machine." % (members, seconds), "",
+             "| case | connections | requests/s | p50 | p99 |", "|---|---|---|---|---|"]
+    for (name, connections), (rps, p50, p99) in figures.items():
+        lines.append("| `%s` | %d | %.0f | %.2f ms | %.2f ms |" % (name, connections, rps, p50, p99))
+    save = "POST /address/save"
+    targets = [("save p99 at 8 connections", "save p50 at 1 connection",
+                figures[(save, 8)][2], figures[(save, 1)][1], 10, "ms"),
+               ("peak memory under load", "idle memory", peak, idle, 3, "kB")]
+    met = 0
+    lines += ["", "| figure | reference | ratio | target | |", "|---|---|---|---|---|"]
+    for what, ref, a, b, goal, u in targets:
+        ok = a / b <= goal
+        met += ok
+        shown = "%.1f" if u == "ms" else "%.0f"
+        lines.append("| %s | %s | %.2fx (%s %s / %s %s) | <= %gx | %s |" % (
+            what, ref, a / b, shown % a, u, shown % b, u, goal, "ok" if ok else "MISSED"))
+    lines.append("| GET requests/s at 8 and 32 connections | the page functions without HTTP "
+                 "| not measured | >= 0.5x | MISSED |")
+    lines += ["", "%d of %d load targets met" % (met, len(targets) + 1), ""]
+    with open(markdown, "a") as f:
+        f.write("\n".join(lines))
 if problems:
     print("load: " + "\n  ".join(problems))
     sys.exit(1)

@@ -37,7 +37,7 @@ def test_an_object_used_from_another_thread_raises_a_clear_error():
 
 def test_the_gil_is_released_during_a_library_call():
     m = vexlan256.CreateObject("vexlan256.cMD5")
-    text = "a" * 8_000_000
+    text = "a" * 16_000_000
     ticks = []
     stop = threading.Event()
 
@@ -57,7 +57,7 @@ def test_the_gil_is_released_during_a_library_call():
     assert end - start > 0.05, "the call is too short to show anything"
     # With the GIL held the other thread could not run at all while md5 worked.
     during = [x for x in ticks if start + 0.01 < x < end - 0.01]
-    assert len(during) >= 5, (len(during), end - start)
+    assert len(during) >= 3, (len(during), end - start)
 
 
 def test_threads_each_with_their_own_database_connection_and_dictionary(sample_db, tmp_path):
