@@ -3,7 +3,8 @@
 
 #include <functional>
 
-#include "vexlan256/address.hpp"
+#include "vexlan256/address_args.hpp"
+#include "vexlan256/settings.hpp"
 
 namespace vexlan256::forms {
 

@@ -1,6 +1,7 @@
 #include "contacts/records/people.hpp"
 
 #include "contacts/names/name_formats.hpp"
+#include "vexlan256/settings.hpp"
 
 namespace vexlan256::records {
 

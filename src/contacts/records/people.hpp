@@ -2,7 +2,7 @@
 #pragma once
 
 #include "contacts/records/sql_values.hpp"
-#include "vexlan256/address.hpp"
+#include "vexlan256/address_args.hpp"
 
 namespace vexlan256::records {
 

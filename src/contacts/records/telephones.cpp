@@ -1,4 +1,5 @@
 #include "contacts/records/telephones.hpp"
+#include "vexlan256/settings.hpp"
 
 namespace vexlan256::records {
 
