@@ -39,7 +39,8 @@ struct SetupReportToRenderArgs {
   std::int16_t theReportPageRef = 0;  // ReportPageInstanceRef made current (not checked)
   Text strConnectionString{};
 };
-// Raises 5 when the page instance is not loaded.
+// Raises 5 when the page instance is not loaded. The link ends with the report, the page
+// and an HMAC-SHA256 signature of the whole link (docs/report-links.md).
 struct ReportRenderURLArgs {
   Text theGlobalHashKey{};                 // appended to each value before its MD5 checksum
   std::int16_t ReportPageInstanceRef = 0;  // omitted or 0: the current page instance

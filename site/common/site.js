@@ -1,3 +1,13 @@
+// The sample site's own script. The pages carry no inline script (their security policy
+// allows none), so what a link of theirs does is done here: "go back" links.
+document.addEventListener('click', (event) => {
+  const link = event.target.closest && event.target.closest('a[href="javascript:history.back()"]');
+  if (link) {
+    event.preventDefault();
+    history.back();
+  }
+});
+
 // Every page of the sample site: the library's form rows name a field in the caption cell
 // beside it, not with a <label>; each control without a name of its own is given the
 // caption's text, so that screen readers announce it. Marker pictures get their meaning

@@ -1,6 +1,8 @@
 #include "reports/render_url.hpp"
 
 #include "ciphers/md5.hpp"
+#include "platform/crypto/hmac.hpp"
+#include "vexlan256/error.hpp"
 #include "vexlan256/reportparameterset.hpp"
 
 namespace vexlan256::reports {
@@ -26,10 +28,41 @@ void AppendChecked(Text& q, const Text& passName, TextView suffix, std::int32_t 
   q += digest;
 }
 
+constexpr char16_t kHex[] = u"0123456789ABCDEF";
+
+void AppendCoded(Text& out, char16_t c) {
+  const int code = Cp1252Code(c);
+  if (code == 63 && c != u'?') {
+    // Outside the code page: the UTF-16 code unit as %uXXXX, so that it comes back whole.
+    out += u"%u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+    return;
+  }
+  out += u'%';
+  out += kHex[(code >> 4) & 0xF];
+  out += kHex[code & 0xF];
+}
+
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+// The bytes a field adds to the signed message: its UTF-8 length in decimal, ":", its
+// UTF-8 bytes, ",".
+void AppendField(std::string& message, TextView field) {
+  const std::string bytes = ToUtf8(field);
+  message += std::to_string(bytes.size());
+  message += ':';
+  message += bytes;
+  message += ',';
+}
+
 }  // namespace
 
 Text EncodeUrlValue(TextView s) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   Text out;
   out.reserve(s.size());
   for (char16_t c : s) {
@@ -38,14 +71,100 @@ Text EncodeUrlValue(TextView s) {
     } else if (c == u' ') {
       out += u'+';
     } else {
-      const int code = Cp1252Code(c);
-      out += u'%';
-      out += kHex[(code >> 4) & 0xF];
-      out += kHex[code & 0xF];
+      AppendCoded(out, c);
     }
   }
   return out;
 }
+
+Text EncodeUrlName(TextView s) {
+  Text out;
+  out.reserve(s.size());
+  for (char16_t c : s) {
+    if (c == u' ')
+      out += u'+';
+    else if (c < 0x21 || c > 0x7E || c == u'#' || c == u'&' || c == u'%' || c == u'+' || c == u'=')
+      AppendCoded(out, c);
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::optional<Text> DecodeUrlText(TextView s) {
+  Text t;
+  t.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'+') {
+      t += u' ';
+    } else if (s[i] != u'%') {
+      t += s[i];
+    } else if (i + 1 < s.size() && s[i + 1] == u'u') {
+      if (i + 5 >= s.size()) return std::nullopt;
+      int unit = 0;
+      for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const int h = HexValue(s[k]);
+        if (h < 0) return std::nullopt;
+        unit = unit * 16 + h;
+      }
+      t += static_cast<char16_t>(unit);
+      i += 5;
+    } else {
+      if (i + 2 >= s.size()) return std::nullopt;
+      const int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      t += Cp1252Char(hi * 16 + lo);
+      i += 2;
+    }
+  }
+  return t;
+}
+
+std::optional<std::vector<std::pair<Text, Text>>> DecodeQuery(TextView query) {
+  std::vector<std::pair<Text, Text>> pairs;
+  std::size_t from = 0;
+  while (from <= query.size()) {
+    std::size_t to = query.find(u'&', from);
+    if (to == TextView::npos) to = query.size();
+    const TextView part = query.substr(from, to - from);
+    from = to + 1;
+    if (part.empty()) continue;
+    const std::size_t eq = part.find(u'=');
+    if (eq == TextView::npos) return std::nullopt;
+    auto name = DecodeUrlText(part.substr(0, eq));
+    auto value = DecodeUrlText(part.substr(eq + 1));
+    if (!name || !value) return std::nullopt;
+    pairs.emplace_back(std::move(*name), std::move(*value));
+  }
+  return pairs;
+}
+
+std::string LinkSignatureMessage(TextView renderPage,
+                                 const std::vector<std::pair<Text, Text>>& pairs) {
+  std::string message;
+  AppendField(message, u"vexlan256 render link 1");
+  AppendField(message, renderPage);
+  AppendField(message, ToText(static_cast<std::int32_t>(pairs.size())));
+  for (const auto& [name, value] : pairs) {
+    AppendField(message, name);
+    AppendField(message, value);
+  }
+  return message;
+}
+
+Text LinkSignature(TextView renderPage, const std::vector<std::pair<Text, Text>>& pairs,
+                   TextView hashKey) {
+  return FromUtf8(crypto::HmacSha256Hex(ToUtf8(hashKey), LinkSignatureMessage(renderPage, pairs)));
+}
+
+namespace {
+// The query's pairs as a render page reads them back.
+std::vector<std::pair<Text, Text>> PairsOf(TextView query) {
+  auto pairs = DecodeQuery(query);
+  if (!pairs) throw Error{5, u"the render link cannot be read back", u"vexlan256"};
+  return std::move(*pairs);
+}
+}  // namespace
 
 Text BuildDateCheck(double date, std::int32_t index, const Text& passName, const Text& hashKey) {
   const DateParts d = SplitDate(date);
@@ -75,7 +194,7 @@ Text ReportRenderURL(const ReportFields& r, const Text& hashKey, std::int16_t pa
     Variant position(i);
     const auto p = set->Item(position);
     if (i > 1) q += u'&';
-    const Text pass = p->ParameterDefPassName();
+    const Text pass = EncodeUrlName(p->ParameterDefPassName());
     Variant stored = p->ParameterValue();
     Variant definitionName(p->ParameterDefName());
     Text value;
@@ -107,6 +226,14 @@ Text ReportRenderURL(const ReportFields& r, const Text& hashKey, std::int16_t pa
   }
   q += u"&ParamCount=";
   q += ToText(n);
+  // The whole link is signed: the render page, the report, the page and every pair.
+  q += u"&ReportRef=";
+  q += ToText(r.Report_REF);
+  q += u"&PageRef=";
+  q += ToText(number);
+  const Text signature = LinkSignature(r.RenderPageName, PairsOf(q), hashKey);
+  q += u"&LinkSignature=";
+  q += signature;
   return r.RenderPageName + u"?" + q;
 }
 

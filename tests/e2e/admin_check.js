@@ -105,7 +105,7 @@ async function accessible(tab, what) {
     // A report page that cannot be opened says so with an error status, not 200.
     answer = await tab.goto(`${site}/report/instance?report=1&page=9999`);
     assert.equal(answer.status(), 500);
-    assert.match(await tab.locator('#failure').textContent(), /^Editing this page failed: /);
+    assert.match(await tab.locator('#failure').textContent(), /^Editing this page failed/);
 
     // ---- a new person whose number is refused is not stored at all ----
     const people = sql('SELECT count(*) FROM individual');

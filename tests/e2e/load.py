@@ -74,13 +74,17 @@ def form_values(html):
 def client(n, person):
     conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
     i = 0
+    # The session cookie the form's token belongs to, as a browser keeps it.
+    session = {}
     while time.monotonic() < deadline:
         i += 1
         try:
             t0 = time.monotonic()
-            conn.request("GET", "/address?person=%d" % person)
+            conn.request("GET", "/address?person=%d" % person, headers=session)
             r = conn.getresponse()
             html = r.read().decode()
+            if r.getheader("Set-Cookie"):
+                session = {"Cookie": r.getheader("Set-Cookie").split(";", 1)[0]}
             t1 = time.monotonic()
             if r.status != 200:
                 raise RuntimeError("form: %d" % r.status)
@@ -88,7 +92,8 @@ def client(n, person):
             values["Add2"] = "Round %d of client %d" % (i, n)
             body = urllib.parse.urlencode(values)
             conn.request("POST", "/address/save", body,
-                         {"Content-Type": "application/x-www-form-urlencoded"})
+                         {"Content-Type": "application/x-www-form-urlencoded",
+                          "Origin": "http://127.0.0.1:%d" % port, **session})
             r = conn.getresponse()
             page = r.read().decode()
             t2 = time.monotonic()

@@ -38,7 +38,11 @@ with sqlite3.connect(db) as c:
 
 # The address form's fields as the browser would post them back, less the second address
 # line, which each save changes.
-html = urllib.request.urlopen("%s/address?person=%d" % (site, person)).read().decode()
+answer = urllib.request.urlopen("%s/address?person=%d" % (site, person))
+html = answer.read().decode()
+# The form's token belongs to the session its cookie names; a browser sends both, and
+# its Origin.
+cookie = answer.headers.get("Set-Cookie", "").split(";", 1)[0]
 fields = {}
 for tag in re.findall(r"<input[^>]*>", html):
     name = re.search(r'\bname="([^"]*)"', tag)
@@ -61,10 +65,12 @@ with open(save_script, "w") as f:
     f.write('local n = 0\n'
             'wrk.method = "POST"\n'
             'wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"\n'
+            'wrk.headers["Cookie"] = "%s"\n'
+            'wrk.headers["Origin"] = "%s"\n'
             'request = function()\n'
             '  n = n + 1\n'
             '  return wrk.format(nil, "/address/save", nil, "%s&Add2=Save+" .. n)\n'
-            'end\n' % body.replace('"', '\\"'))
+            'end\n' % (cookie, site, body.replace('"', '\\"')))
 status_script = os.path.join(work, "status.lua")
 with open(status_script, "w") as f:
     f.write('local bad = 0\n'

@@ -40,7 +40,7 @@ async function notBuiltYet(tab, what) {
   const failure = tab.locator('#failure').first();
   if (await failure.count() === 0) return false;
   const text = await failure.textContent();
-  assert.match(text, /failed: |could not be made/, `${what}: ${text}`);
+  assert.match(text, /failed|could not be made/, `${what}: ${text}`);
   assert.doesNotMatch(await tab.content(), /Step:|BOF|EOF/);
   skipped.push(`${what}: ${text.trim()}`);
   return true;
@@ -56,6 +56,10 @@ async function notBuiltYet(tab, what) {
     const problems = [];
     let expectErrors = false;
     tab.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
+    // The pages satisfy their own Content-Security-Policy: nothing they hold is refused.
+    tab.on('console', (m) => {
+      if (/Content Security Policy|Refused to/.test(m.text())) problems.push(`policy: ${m.text()}`);
+    });
     tab.on('response', (r) => {
       if (r.status() >= 400 && !expectErrors) problems.push(`${r.status()} ${r.url()}`);
     });
@@ -293,8 +297,10 @@ async function notBuiltYet(tab, what) {
     }
     await shot(tab, 'not-found');
     const posts = await tab.evaluate(async () => {
+      // A script of the site's own pages sends the session's form token with its form.
+      const token = `csrf_token=${document.querySelector('meta[name="csrf-token"]').content}`;
       const send = async (body) => {
-        const r = await fetch('/address/save', { method: 'POST', body,
+        const r = await fetch('/address/save', { method: 'POST', body: body ? `${body}&${token}` : token,
           headers: { 'Content-Type': 'application/x-www-form-urlencoded' } });
         const page = new DOMParser().parseFromString(await r.text(), 'text/html');
         return [r.status, page.querySelector('#message')?.textContent, page.querySelector('#goback') !== null];
@@ -311,7 +317,7 @@ async function notBuiltYet(tab, what) {
     // A post that carries only one field of the person form changes that field only.
     const who = sql('SELECT title, forenames, surname, salutation FROM individual WHERE individual_ref = 2');
     const partial = await tab.evaluate(async () => (await fetch('/person/save', { method: 'POST',
-      body: 'person=2&Honours=CBE', headers: { 'Content-Type': 'application/x-www-form-urlencoded' } })).url);
+      body: `person=2&Honours=CBE&csrf_token=${document.querySelector('meta[name="csrf-token"]').content}`, headers: { 'Content-Type': 'application/x-www-form-urlencoded' } })).url);
     assert.match(partial, /saved=1/);
     assert.equal(sql('SELECT title, forenames, surname, salutation FROM individual WHERE individual_ref = 2'), who);
     assert.equal(sql('SELECT honours FROM individual WHERE individual_ref = 2'), 'CBE');
@@ -410,6 +416,18 @@ async function notBuiltYet(tab, what) {
     const pair = (name, value, sum, k = key) => `${name}=${enc(value)}&PCheckSum${sum}=${md5(value + k)}`;
     const dateParts = (d, m, y) => `&${pair('fromD', d, '2D')}&${pair('fromM', m, '2M')}&${pair('fromY', y, '2Y')}&PCheckSumDateCheck2=Y`;
     const sound = `${pair('town', 'St Alban’s £5 €6', 1)}&${pair('from', '2020-01-05', 2)}${dateParts('5', '1', '2020')}&ParamCount=2`;
+    // The whole-link signature of docs/report-links.md, with Node's HMAC: each pair decoded,
+    // every field as its UTF-8 length, ":", its bytes and ",".
+    const fromCp1252 = Object.fromEntries(Object.entries(cp1252).map(([c, n]) => [n, c]));
+    const dec = (v) => v.replace(/\+/g, ' ').replace(/%([0-9A-F]{2})/g, (_, h) => fromCp1252[parseInt(h, 16)] ?? String.fromCharCode(parseInt(h, 16)));
+    const signed = (query, page = 'render_report.asp') => {
+      const q = `${query}&ReportRef=1&PageRef=1`;
+      const pairs = q.split('&').filter((p) => p).map((p) => p.split('=', 2).map(dec));
+      const fields = ['vexlan256 render link 1', page, String(pairs.length), ...pairs.flat()];
+      const mac = crypto.createHmac('sha256', Buffer.from(key, 'utf8'));
+      for (const f of fields) mac.update(Buffer.concat([Buffer.from(`${Buffer.byteLength(f, 'utf8')}:`), Buffer.from(f, 'utf8'), Buffer.from(',')]));
+      return `${q}&LinkSignature=${mac.digest('hex')}`;
+    };
     expectErrors = true;
     for (const [what, query, status, message] of [
       ['sound', sound, 200, null],
@@ -423,7 +441,7 @@ async function notBuiltYet(tab, what) {
       ['a time alone', `${pair('at', '17:30', 1)}&${pair('atD', '30', '1D')}&${pair('atM', '12', '1M')}&${pair('atY', '1899', '1Y')}&PCheckSumDateCheck1=Y&ParamCount=1`, 200, null],
       ['date part dropped', sound.replace(`&${pair('fromM', '1', '2M')}`, ''), 400, /incomplete/],
     ]) {
-      const r = await tab.goto(`${site}/render_report.asp?${query}`);
+      const r = await tab.goto(`${site}/render_report.asp?${signed(query)}`);
       assert.equal(r.status(), status, what);
       if (message) {
         assert.match(await tab.locator('#message').textContent(), message, what);
@@ -431,6 +449,12 @@ async function notBuiltYet(tab, what) {
         const shown = await tab.$$eval('#rendered tr td', (td) => td.map((e) => e.textContent));
         assert.deepEqual(shown, what === 'sound' ? ['from', '2020-01-05', 'town', 'St Alban’s £5 €6'] : ['at', '17:30']);
       }
+    }
+    for (const [what, url] of [['unsigned', `/render_report.asp?${sound}`],
+      ['signed for another render page', `/render_report.asp?${signed(sound, 'render_events.asp')}`]]) {
+      const r = await tab.goto(`${site}${url}`);
+      assert.equal(r.status(), 400, what);
+      assert.match(await tab.locator('#message').textContent(), /signature/, what);
     }
     expectErrors = false;
 

@@ -17,10 +17,50 @@ TEST(EncodeUrlValue, LettersAndDigitsStayEverythingElseIsCoded) {
       {u"%+&=?/", u"%25%2B%26%3D%3F%2F"},
       {u"\u00e9\u00ff", u"%E9%FF"},  // Windows-1252 codes, uppercase digits
       {u"\u20ac\u2019", u"%80%92"},  // where Windows-1252 differs from Latin-1
-      {u"\u0100", u"%3F"},           // outside the code page: "?"
+      {u"\u0081", u"%81"},           // an unused code stays its own code
+      // Outside the code page: the UTF-16 code units, so nothing becomes "?".
+      {u"\u0141\u00f3d\u017a", u"%u0141%F3d%u017A"},
+      {u"\u0416", u"%u0416"},
+      {u"\U0001F600", u"%uD83D%uDE00"},
+      {u"?", u"%3F"},
       {u"", u""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(reports::EncodeUrlValue(in), out) << ToUtf8(in);
+}
+
+// Every encoded value decodes to the text it came from, inside the code page or not.
+TEST(EncodeUrlValue, DecodesBackWhole) {
+  Text all;
+  for (int c = 1; c < 256; ++c) all += Cp1252Char(c);
+  for (const Text& t : {all, Text(u"\u0141\u00f3d\u017a \u0416 \U0001F600 \u0081 %u0041 +")}) {
+    EXPECT_EQ(reports::DecodeUrlText(reports::EncodeUrlValue(t)), t) << ToUtf8(t);
+    EXPECT_EQ(reports::DecodeUrlText(reports::EncodeUrlName(t)), t) << ToUtf8(t);
+  }
+  for (const char16_t* bad : {u"%", u"%4", u"%G1", u"%u12", u"%u12G4"})
+    EXPECT_FALSE(reports::DecodeUrlText(bad)) << ToUtf8(bad);
+}
+
+// Pass names keep their form, except what would end or split a query pair.
+TEST(EncodeUrlName, OnlyCharactersThatBreakAPairAreCoded) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"start_date", u"start_date"},       {u"a.b-c~(d)'", u"a.b-c~(d)'"},
+      {u"a#b&c d", u"a%23b%26c+d"},         {u"x=1%+", u"x%3D1%25%2B"},
+      {u"\u00e9\u0416\t", u"%E9%u0416%09"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(reports::EncodeUrlName(in), out) << ToUtf8(in);
+}
+
+// The signed bytes: lengths in UTF-8 bytes, so no two lists of pairs give one message.
+TEST(LinkSignature, MessageBytesAndDigest) {
+  const std::vector<std::pair<Text, Text>> pairs = {{u"a", u"\u0141"}, {u"", u"b,c"}};
+  EXPECT_EQ(reports::LinkSignatureMessage(u"r.asp", pairs),
+            "23:vexlan256 render link 1,5:r.asp,1:2,1:a,2:\xc5\x81,0:,3:b,c,");
+  // Moving a character from a value to the next name changes the message.
+  EXPECT_NE(reports::LinkSignatureMessage(u"r.asp", {{u"a", u"bc"}, {u"d", u""}}),
+            reports::LinkSignatureMessage(u"r.asp", {{u"a", u"b"}, {u"cd", u""}}));
+  // Computed with Python's hmac over the message above under the key "key".
+  EXPECT_EQ(reports::LinkSignature(u"r.asp", pairs, u"key"),
+            u"cf260b5e26ecc279e25fde55352a0b6667ae22608c996627b2ed445b197b6782");
 }
 
 // The text between `before` and the next "&" (or the end); "" when `before` is absent.
@@ -42,7 +82,25 @@ class RenderUrl : public ReportDb {
     r.SetupReportToRender({.theReportRef = ref, .theReportPageRef = LastPage()});
     return r.CurrentPageInstance();
   }
-  Text Url(const Text& key = u"k") { return r.ReportRenderURL({.theGlobalHashKey = key}); }
+  // The link without its signed tail, after checking the tail: the report, the page and
+  // the signature of the render page and every pair before it.
+  Text Url(const Text& key = u"k") {
+    const Text url = r.ReportRenderURL({.theGlobalHashKey = key});
+    const std::size_t tail = url.find(u"&ReportRef=");
+    EXPECT_NE(tail, Text::npos) << ToUtf8(url);
+    if (tail == Text::npos) return url;
+    const std::size_t q = url.find(u'?');
+    const std::size_t sig = url.find(u"&LinkSignature=");
+    EXPECT_EQ(url.substr(tail, sig - tail),
+              u"&ReportRef=" + ToText(r.Report_REF()) + u"&PageRef=" +
+                  ToText(r.CurrentPageInstance()->ReportPageInstanceRef()));
+    auto pairs = reports::DecodeQuery(TextView(url).substr(q + 1, sig - q - 1));
+    EXPECT_TRUE(pairs);
+    if (pairs) {
+      EXPECT_EQ(url.substr(sig + 15), reports::LinkSignature(url.substr(0, q), *pairs, key));
+    }
+    return url.substr(0, tail);
+  }
   Report r;
 };
 

@@ -14,6 +14,7 @@
 
 #include "core/text_helpers.hpp"
 #include "platform/db/database.hpp"
+#include "site/guard.hpp"
 #include "site/site_data.hpp"
 #include "vexlan256/error.hpp"
 
@@ -70,7 +71,9 @@ std::string Page(const std::string& title, const std::string& body) {
 void SendPage(httplib::Response& res, const std::string& title, const std::string& body,
               int status) {
   res.status = status;
-  res.set_content(Page(title, body), "text/html; charset=utf-8");
+  std::string html = Page(title, body);
+  PreparePage(res, html);
+  res.set_content(html, "text/html; charset=utf-8");
 }
 
 std::string UrlEncode(const std::string& s) {
@@ -118,15 +121,23 @@ void SendError(httplib::Response& res, int status, const std::string& message) {
            status);
 }
 
+void SendFailure(httplib::Response& res, const Error& e, const std::string& what) {
+  Log(what + ": error " + std::to_string(e.number) + " from " + ToUtf8(e.source) + ": " +
+      ToUtf8(e.description));
+  if (e.number == kLocked)
+    return SendError(res, 503,
+                     "The database is busy with another change just now; nothing was changed. "
+                     "Try again in a moment.");
+  SendError(res, 500,
+            "The site could not do that just now. Nothing was changed by this page; the "
+            "details are in the server's log.");
+}
+
 void Guarded(httplib::Response& res, const std::function<void()>& body) {
   try {
     body();
   } catch (const Error& e) {
-    Log("error " + std::to_string(e.number) + " from " + ToUtf8(e.source) + ": " +
-        ToUtf8(e.description));
-    SendError(res, 500,
-              "The site could not do that just now. Nothing was changed by this page; the "
-              "details are in the server's log.");
+    SendFailure(res, e, "page");
   }
 }
 
@@ -143,15 +154,28 @@ void PostForm(httplib::Server& server, const std::string& pattern, FormHandler h
       body.append(data, size);
       return true;
     });
-    // The HTTP library also stops reading past its own payload limit (kMaxPost too).
-    if (tooLong || !complete)
+    // The HTTP library's own payload limit is above kMaxPost, so a body it stops reading
+    // was cut short or badly framed, not too long. What is left of the body is not read:
+    // the connection cannot carry another request.
+    if (tooLong || !complete) res.set_header("Connection", "close");
+    if (tooLong)
       return SendError(res, 413,
                        "The form sent more than " + std::to_string(kMaxPost / 1024) +
                            " KB; no field takes that much. Go back and shorten what you typed.");
+    if (body.empty() && !req.has_header("Transfer-Encoding"))
+      return SendError(res, 400, "The form arrived empty; nothing was saved.");
+    if (!complete)
+      return SendError(res, 400,
+                       "The form did not arrive whole (its body was cut short or badly "
+                       "framed); nothing was saved.");
+    // Fields come from the body only, never from the query string.
     httplib::Request form = req;
+    form.params.clear();
     if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
       httplib::detail::parse_query_text(body, form.params);
     form.body = std::move(body);
+    if (std::string refused = RefusedPost(form); !refused.empty())
+      return SendError(res, 403, refused);
     handler(form, res);
   });
 }
@@ -242,8 +266,10 @@ std::string SiteDirectory() {
 std::string Plain(const Error& e, const std::string& what) {
   Log(what + ": error " + std::to_string(e.number) + " from " + ToUtf8(e.source) + ": " +
       ToUtf8(e.description));
-  return "<p class=\"error\" id=\"failure\">" + Html(what) + " failed: " + Html(e.description) +
-         ". The details are in the server's log.</p>\n";
+  return "<p class=\"error\" id=\"failure\">" + Html(what) +
+         (e.number == kLocked ? " failed: the database is busy with another change."
+                              : " failed; the details are in the server's log.") +
+         "</p>\n";
 }
 
 std::string ErrorList(const std::vector<std::string>& messages) {

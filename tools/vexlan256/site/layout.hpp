@@ -42,6 +42,11 @@ std::optional<std::int32_t> ParseNumber(const std::string& s);
 // message, its details go to the server's log.
 void Guarded(httplib::Response& res, const std::function<void()>& body);
 
+// The error page for a failure the library raised while `what` was done: 503 while the
+// database is locked (error 1222), else 500; the library's own text goes to the log only.
+constexpr std::int32_t kLocked = 1222;
+void SendFailure(httplib::Response& res, const Error& e, const std::string& what);
+
 // An error page: the status, a plain message and a way back (the previous page keeps
 // what the user typed).
 void SendError(httplib::Response& res, int status, const std::string& message);

@@ -10,6 +10,7 @@
 
 #include "site/address_object.hpp"
 #include "site/layout.hpp"
+#include "site/merge_options.hpp"
 #include "site/site_data.hpp"
 #include "vexlan256/error.hpp"
 #include "vexlan256/mailmerge.hpp"
@@ -93,7 +94,7 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
             "people, 3 for organisations).</small></p>\n<p><label for=\"fields\">Merge "
             "field to insert at the cursor</label> <select id=\"fields\">"
             "<option value=\"\">(choose a field)</option>" +
-            ToUtf8(m->ReturnMergeOptionsList()) + "</select></p>\n";
+            EncodedMergeOptions(m->ReturnMergeOptionsList(), connection, group) + "</select></p>\n";
         page +=
             "<p><label for=\"recipients\">Recipients of this mailing</label> <select "
             "id=\"recipients\" size=3>" +
@@ -118,8 +119,9 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
       if (email > 0) {
         try {
           m->LastError.clear();
-          const Text merged =
-              m->BuildEmailText(BuildEmailTextArgs{body, email, group, true, connection});
+          // A preview is a GET: the merge statements run on a connection that cannot write.
+          const Text merged = m->BuildEmailText(BuildEmailTextArgs{
+              body, email, group, true, connection + u";ApplicationIntent=ReadOnly"});
           if (!m->LastError.empty()) {
             Log("BuildEmailText: " + ToUtf8(m->LastError));
             page += "<p class=\"error\" id=\"failure\">The preview could not be built.</p>\n";
@@ -155,6 +157,8 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
           page += Plain(e, "The preview");
           status = 500;
         }
+        Text again = connection;  // later calls on this thread may write again
+        m->Connection(again);
       }
       page += "<script src=\"/common/mailmerge.js\"></script>\n";
       SendPage(res, "Mail merge", page, status);
@@ -215,11 +219,11 @@ void MountLetterPages(httplib::Server& server, const Text& connection) {
         if (!w->GenerateCPDDocument(
                 GenerateCPDDocumentArgs{FromUtf8(templ), FromUtf8(out), connection, {}})) {
           Log("GenerateCPDDocument: " + ToUtf8(w->ErrNo) + " " + ToUtf8(w->ErrDesc));
-          failure = "The statement could not be built: " + ToUtf8(w->ErrDesc) + ".";
+          failure = "The statement could not be built; the details are in the server's log.";
         }
       } catch (const Error& e) {
         Log("WordDoc: " + ToUtf8(e.description));
-        failure = "The statement could not be built: " + ToUtf8(e.description) + ".";
+        failure = "The statement could not be built; the details are in the server's log.";
       }
       std::ifstream file(out, std::ios::binary);
       std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -4,6 +4,7 @@
 
 #include "core/dispatch.hpp"
 #include "site/address_pages.hpp"
+#include "site/guard.hpp"
 #include "site/layout.hpp"
 #include "site/letter_pages.hpp"
 #include "site/organisation_pages.hpp"
@@ -111,7 +112,9 @@ void Mount(httplib::Server& server, const std::string& dbPath) {
         Log(req.method + " " + req.path + ": " + what);
         SendError(res, 500, "The site could not do that just now; the details are in the log.");
       });
-  server.set_payload_max_length(kMaxPost);
+  // Above the forms' own limit, which PostForm applies with its own page.
+  server.set_payload_max_length(2 * kMaxPost);
+  InstallRequestLayer(server);
   MountAddressPages(server, connection);
   MountPeoplePages(server, connection);
   MountOrganisationPages(server, connection);

@@ -54,7 +54,7 @@ Duplicate FindDuplicate(const Text& connection, const PersonValues& v) {
     d.member = ToNumber(check->search());
   } catch (const Error& e) {
     Log("dedupe: " + std::to_string(e.number) + " " + ToUtf8(e.description));
-    d.message = "The duplicate check could not be made: " + ToUtf8(e.description) + ".";
+    d.message = "The duplicate check could not be made; the details are in the server's log.";
   }
   return d;
 }

@@ -1027,6 +1027,11 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
     }
   }
   sqlite3_finalize(mode);
+  // ApplicationIntent=ReadOnly (SQL Server's key for a read-only session) makes every
+  // write on this connection fail, as a login granted SELECT only would.
+  if (const Text* intent = cs.Find(u"ApplicationIntent");
+      intent && ToLowerAscii(*intent) == u"readonly")
+    sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
   return std::make_unique<SqliteConnection>(db, timeout, WriterQueue::Of(file));
 }
 

@@ -1,0 +1,289 @@
+import hashlib
+import html
+import re
+import socket
+import sqlite3
+import sys
+import threading
+import time
+
+from site_client import Site, message
+
+port, db, log = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok - " if ok else "FAIL - ") + name + ("" if ok else f": {detail}"))
+    if not ok:
+        failures.append(name)
+
+
+def snapshot():
+    con = sqlite3.connect(db)
+    digest = hashlib.sha256("\n".join(con.iterdump()).encode()).hexdigest()
+    con.close()
+    return digest
+
+
+site = Site(port)
+origin = site.origin
+
+
+def has_headers(headers):
+    csp = headers.get("content-security-policy", "")
+    return (headers.get("x-frame-options") == "DENY" and headers.get("x-content-type-options") == "nosniff"
+            and headers.get("referrer-policy") == "same-origin" and "frame-ancestors 'none'" in csp
+            and "object-src 'none'" in csp or "default-src 'none'" in csp)
+
+
+# ---- headers on every kind of answer ----
+for path in ["/", "/person?person=1", "/address?person=1", "/labels", "/reports", "/report?report=1",
+             "/mailmerge", "/statements", "/site.css", "/common/paf.js", "/custom/padlock.gif", "/nosuch",
+             "/report?report=x", "/render_report.asp?ParamCount=0", "/statement.docx?programme=1"]:
+    status, headers, _ = site.get(path)
+    check(f"headers on GET {path} ({status})", has_headers(headers), headers)
+
+# Files that are not pages run nothing at all.
+for path in ["/site.css", "/common/paf.js", "/custom/padlock.gif"]:
+    _, headers, _ = site.get(path)
+    check(f"{path} has default-src 'none'", headers.get("content-security-policy", "").startswith("default-src 'none'"),
+          headers.get("content-security-policy"))
+# The session cookie comes with the first page, out of scripts' reach, never sent cross-site.
+_, headers, page = Site(port).get("/")
+cookie_header = headers.get("set-cookie", "")
+check("the first page sets the session cookie HttpOnly and SameSite=Strict",
+      cookie_header.startswith("vexlan256_session=") and "HttpOnly" in cookie_header
+      and "SameSite=Strict" in cookie_header, cookie_header)
+check("the page names its token for scripts", '<meta name="csrf-token" content="' in page)
+
+# ---- every POST route: refused without the session's token or from another origin ----
+# Fields that would change something on each route.
+ROUTES = {
+    "/address/save": {"SysRef": "1", "LocRef": "1", "LocType": "6", "Cref": "1", "Add1": "CSRF", "Town": "x",
+                      "PostCode": "LS1 1AA"},
+    "/person/save": {"person": "2", "Honours": "CSRF"},
+    "/person/telephone/main": {"person": "2", "main_ref": "1"},
+    "/person/telephone": {"person": "2", "TelNo": "0113 496 0000", "TelType": "1"},
+    "/quick/save": {"person": "2", "surname": "CSRF"},
+    "/person/create": {"Title": "Mr", "Forenames": "Csrf", "Surname": "Csrf"},
+    "/organisation/save": {"org": "1", "Name": "CSRF"},
+    "/organisation/create": {"Name": "CSRF Ltd"},
+    "/contact/create": {"org": "1", "Title": "Mr", "Forenames": "Csrf", "Surname": "Csrf"},
+    "/labels": {"on": "1"},
+    "/report/create": {"report": "1", "name": "CSRF"},
+    "/report/instance": {"report": "4", "page": "5", "p1": "CSRF"},
+}
+other = Site(port)
+other.get("/")  # a second session: its token must not do for the first
+site.get("/")
+CASES = [
+    # name, (token, headers) to send
+    ("no token", dict(token=False)),
+    ("a wrong token", dict(extra=[("csrf_token", "0" * 64)], token=False)),
+    ("another session's token", dict(extra=[("csrf_token", other.token)], token=False)),
+    ("the token, from another site", dict(origin=False, headers={"Origin": "http://evil.example"})),
+    ("the token, Origin null", dict(origin=False, headers={"Origin": "null"})),
+    ("the token, no Origin, another site's Referer",
+     dict(origin=False, headers={"Referer": "http://evil.example/form.html"})),
+    ("the token, no Origin, a Referer that only starts like this site",
+     dict(origin=False, headers={"Referer": f"{origin}.evil.example/"})),
+    ("the token, neither Origin nor Referer", dict(origin=False)),
+]
+before = snapshot()
+for route, fields in ROUTES.items():
+    for name, how in CASES:
+        pairs = list(fields.items()) + how.get("extra", [])
+        status, headers, page = site.post(route, pairs, token=how.get("token", True), origin=how.get("origin", True),
+                                          headers=how.get("headers"))
+        check(f"POST {route}: {name} refused", status == 403 and "nothing was changed" in message(page)
+              and has_headers(headers), f"{status} {message(page)!r}")
+check("nothing changed by the refused posts", snapshot() == before)
+# The issue's own attack: a value saved from another site.
+status, _, _ = site.request("POST", "/report/instance", body="report=4&page=5&p1=CSRF",
+                            headers={"Origin": "http://evil.example",
+                                     "Content-Type": "application/x-www-form-urlencoded"})
+check("curl -H 'Origin: http://evil.example' --data ... refused", status == 403, status)
+# With the token and this site's Origin (or only its Referer) each route is served.
+for route, fields in ROUTES.items():
+    status, headers, page = site.post(route, fields)
+    check(f"POST {route}: token and Origin pass", status != 403 and has_headers(headers), f"{status} {message(page)!r}")
+status, _, page = site.post("/labels", {"on": "0"}, origin=False, headers={"Referer": f"{origin}/labels"})
+check("POST with the token and this site's Referer passes", status == 303, f"{status} {message(page)!r}")
+
+# Every form the pages post carries the token and goes to a route of the table.
+forms = set()
+for path in ["/", "/person?person=2", "/address?person=2", "/quick?person=2", "/person/new", "/organisation?org=1",
+             "/organisation/new", "/contact/new?org=1", "/labels", "/report?report=1", "/report/instance?report=4&page=5"]:
+    _, _, page = site.get(path)
+    for tag, rest in re.findall(r'(<form[^>]*method="post"[^>]*>)(.{0,200})', page, re.S | re.I):
+        action = re.search(r'action="([^"]*)"', tag).group(1)
+        forms.add(action)
+        check(f"form to {action} on {path} carries the token", rest.startswith('<input type="hidden" name="csrf_token"'),
+              rest[:80])
+    for action in re.findall(r'formaction="([^"]*)"', page):
+        forms.add(action)
+check("every posting form goes to a tested route", forms <= set(ROUTES), forms - set(ROUTES))
+
+# ---- fields from the body only ----
+site.get("/report/instance?report=4&page=5")
+status, _, page = site.request("POST", "/report/instance?report=4&page=5&p1=FromQuery",
+                               body=f"csrf_token={site.token}",
+                               headers={"Origin": origin, "Content-Type": "application/x-www-form-urlencoded"})
+stored = sqlite3.connect(db).execute("SELECT count(*) FROM report_parameter WHERE parameter_value = 'FromQuery'").fetchone()[0]
+check("fields in the query string of a POST are not read", status == 400 and stored == 0, f"{status} {stored}")
+
+# ---- no change on GET: a merge statement that writes runs read-only in a preview ----
+con = sqlite3.connect(db)
+con.execute("INSERT INTO web_mailmerge (merge_field, merge_description, merge_sql) VALUES ('[WRITES]', 'Writes', "
+            "'UPDATE member SET account_name = ''written by a preview'' WHERE member_ref = [/MEM]')")
+con.execute("INSERT INTO web_mailmerge_permission (web_mailmerge_ref, web_mailmerge_group_ref) "
+            "SELECT max(web_mailmerge_ref), 1 FROM web_mailmerge")
+con.commit()
+emails = [r[0] for r in con.execute("SELECT email_ref FROM email WHERE individual_ref IS NOT NULL")]
+con.close()
+before = snapshot()
+for e in emails:
+    site.get(f"/mailmerge?group=1&email={e}&body=%5BWRITES%5D+%5BFIRSTNAME%5D")
+for path in ["/", "/person?person=1", "/address?person=1", "/quick?person=1", "/organisation?org=1", "/labels",
+             "/reports", "/report?report=4", "/report/instance?report=4&page=5", "/statements",
+             "/statement.docx?programme=1", "/person/new", "/contact/new?org=1"]:
+    site.get(path)
+written = sqlite3.connect(db).execute(
+    "SELECT count(*) FROM member WHERE account_name = 'written by a preview'").fetchone()[0]
+check("a mail merge preview's writing statement changed nothing", written == 0, written)
+check("no GET changed the database", snapshot() == before)
+# Later writes on the same worker threads still work (the read-only connection is not kept).
+status, _, page = site.post("/report/instance", {"report": "4", "page": "5", "p1": "After preview"})
+check("a save after the previews still writes", status == 303, f"{status} {message(page)!r}")
+
+# ---- statuses ----
+def raw(request, timeout=8):
+    s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+    s.sendall(request)
+    data = b""
+    try:
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+            if b"</html>" in data:
+                break
+    except socket.timeout:
+        pass
+    s.close()
+    text = data.decode("utf-8", "replace")
+    m = re.match(r"HTTP/1\.1 (\d+)", text)
+    return (int(m.group(1)) if m else 0), text
+
+
+cookie = site.cookie
+base = (f"Host: 127.0.0.1:{port}\r\nOrigin: {origin}\r\nCookie: {cookie}\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\n")
+token = f"csrf_token={site.token}&on=1"
+for name, request, want in [
+    ("no body, no length", f"POST /labels HTTP/1.1\r\n{base}\r\n", "arrived empty"),
+    ("no body, length 0", f"POST /labels HTTP/1.1\r\n{base}Content-Length: 0\r\n\r\n", "arrived empty"),
+    ("chunk size not hexadecimal",
+     f"POST /labels HTTP/1.1\r\n{base}Transfer-Encoding: chunked\r\n\r\nZZ\r\n{token}\r\n0\r\n\r\n",
+     "did not arrive whole"),
+]:
+    status, text = raw(request.encode())
+    check(f"POST with {name}: 400, {want}", status == 400 and want in message(text), f"{status} {message(text)!r}")
+failed_pages = []
+status, _, page = site.post("/report/instance", {"report": "4", "page": "999", "p1": "x"})
+failed_pages.append(page)
+check("a failed report save answers with an error page", 400 <= status < 600 and message(page), f"{status} {message(page)!r}")
+status, _, page = site.post("/report/create", {"report": "999", "name": "x"})
+failed_pages.append(page)
+check("a failed page create answers with an error page", 400 <= status < 600 and message(page), f"{status} {message(page)!r}")
+
+# A locked database: every save reports it the same way, as a busy database (503).
+locker = sqlite3.connect(db, isolation_level=None, timeout=1)
+locker.execute("BEGIN IMMEDIATE")
+locker.execute("UPDATE web_config SET setting = setting")
+for route, fields in [("/labels", {"on": "1"}), ("/report/instance", {"report": "4", "page": "5", "p1": "x"}),
+                      ("/person/save", {"person": "2", "Honours": "x"})]:
+    status, _, page = site.post(route, fields)
+    failed_pages.append(page)
+    check(f"POST {route} while the database is locked: 503, busy", status == 503 and "busy" in message(page),
+          f"{status} {message(page)!r}")
+locker.execute("ROLLBACK")
+locker.close()
+# The library's own error texts stay in the log.
+LIBRARY_TEXTS = ["Lock request time out", "Invalid procedure call", "BOF or EOF", "error 5", "error 1222"]
+check("no failure page shows the library's own error text",
+      not any(t in p for p in failed_pages for t in LIBRARY_TEXTS),
+      [t for p in failed_pages for t in LIBRARY_TEXTS if t in p])
+logged = open(log, encoding="utf-8", errors="replace").read()
+check("the log has the library's texts of the failures",
+      "Lock request time out" in logged and "Invalid procedure call" in logged)
+
+# ---- slow clients ----
+# 32 connections that send a header line now and then must not hold back a normal request.
+slow = []
+stop = threading.Event()
+
+
+def trickle(s):
+    while not stop.wait(1.5):
+        try:
+            s.sendall(b"X-Slow: 1\r\n")
+        except OSError:
+            return
+
+
+for _ in range(32):
+    s = socket.create_connection(("127.0.0.1", port), timeout=5)
+    s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
+    slow.append(s)
+threads = [threading.Thread(target=trickle, args=(s,), daemon=True) for s in slow]
+for t in threads:
+    t.start()
+time.sleep(0.5)
+times = []
+status = None
+for _ in range(5):
+    t0 = time.monotonic()
+    try:
+        status, _, _ = Site(port).get("/reports")
+    except OSError:  # no answer within the client's 10 s
+        status = None
+    times.append(time.monotonic() - t0)
+    time.sleep(0.3)
+stop.set()
+for s in slow:
+    s.close()
+check("with 32 slow clients a normal request answers within 1 s", max(times) < 1.0 and status == 200,
+      [round(t, 2) for t in times])
+# A client that stops sending is let go: its connection is closed within the read timeout.
+s = socket.create_connection(("127.0.0.1", port), timeout=15)
+s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
+t0 = time.monotonic()
+try:
+    s.recv(100)
+except OSError:
+    pass
+closed_after = time.monotonic() - t0
+s.close()
+check("a stalled request is dropped within the read timeout", closed_after < 10, closed_after)
+
+# An idle kept-alive connection is closed after 2 s.
+s = socket.create_connection(("127.0.0.1", port), timeout=15)
+s.sendall(f"GET /reports HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
+data = b""
+while b"</html>" not in data:
+    data += s.recv(65536)
+t0 = time.monotonic()
+try:
+    while s.recv(65536):
+        pass
+except OSError:
+    pass
+idle = time.monotonic() - t0
+s.close()
+check("an idle kept-alive connection is closed after about 2 s", 1.5 < idle < 4, idle)
+
+print(f"{len(failures)} failed")
+sys.exit(1 if failures else 0)
