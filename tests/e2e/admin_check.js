@@ -40,12 +40,12 @@ async function accessible(tab, what) {
   const browser = await chromium.launch({ executablePath, args });
   try {
     const context = await browser.newContext({ acceptDownloads: true });
-    // Every answer under a strict policy: scripts, styles and pictures from the site only
-    // (data: pictures for the style sheet's own icons), nothing inline.
+    // Every answer under a strict policy of the test's own (in place of the site's):
+    // scripts, styles and pictures from the site only, nothing inline.
     await context.route('**/*', async (route) => {
       const response = await route.fetch({ maxRedirects: 0 });
       await route.fulfill({ response, headers: { ...response.headers(),
-        'content-security-policy': "default-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'" } });
+        'content-security-policy': "default-src 'self'; object-src 'none'; base-uri 'none'" } });
     });
     const tab = await context.newPage();
     const problems = [];

@@ -63,8 +63,6 @@ std::string ParameterTable(ReportParameterSet& set, bool editable) {
 
 }  // namespace
 
-}
-
 void MountOtherPages(httplib::Server& server, const Text& connection) {
   // ---- reports ----
   server.Get("/reports", [=](const httplib::Request&, httplib::Response& res) {
