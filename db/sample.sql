@@ -51,7 +51,7 @@ GO
 
 -- A country that no longer exists: kept for old addresses, not offered on forms.
 INSERT INTO lookup (lookup_type_ref, lookup_code, lookup_full_desc, sort_order, valid_to)
-SELECT lookup_type_ref, 'YU', 'Yugoslavia', 99, '2003-02-04' FROM lookup_type WHERE lookup_type_code = 'CTRY'
+SELECT lookup_type_ref, 'YU', 'Yugoslavia', 99, '20030204' FROM lookup_type WHERE lookup_type_code = 'CTRY'
 GO
 
 -- Labels (text id 1). Areas: General and Update for the forms, Lookup for lookup values
@@ -128,10 +128,10 @@ INSERT INTO individual (individual_status, title, forenames, initials, surname, 
                         label_name, date_of_birth, gender, overseas, exclude_direct_m, ni_number)
 VALUES
   (NULL, 'Mrs', 'Margaret Anne', 'M A', 'Hollis', NULL, 'Margaret', 'Dear Mrs Hollis', 'Mrs M A Hollis',
-   '1961-04-17', 'F', NULL, NULL, 'AB123456C'),
+   '19610417', 'F', NULL, NULL, 'AB123456C'),
   (NULL, 'Mr', 'David', 'D', 'O''Connor', 'OBE', 'David', 'Dear Mr O''Connor', 'Mr D O''Connor OBE',
-   '1958-11-02', 'M', NULL, 'Y', NULL),
-  (NULL, 'Dr', 'Priya', 'P', 'Raman', NULL, 'Priya', 'Dear Dr Raman', 'Dr P Raman', '1979-07-30', NULL, NULL,
+   '19581102', 'M', NULL, 'Y', NULL),
+  (NULL, 'Dr', 'Priya', 'P', 'Raman', NULL, 'Priya', 'Dear Dr Raman', 'Dr P Raman', '19790730', NULL, NULL,
    NULL, 'CD654321A')
 GO
 
@@ -198,7 +198,7 @@ GO
 -- Priya works for the Trust: its main contact, her main organisation.
 INSERT INTO contact (organisation_ref, individual_ref, job_title, display_name, contact_status, type, valid_from,
                      valid_to, main_contact, main_organisation, exclude_direct_m, rank)
-SELECT o.organisation_ref, i.individual_ref, 'Education officer', i.label_name, NULL, t.lookup_ref, '2020-01-06',
+SELECT o.organisation_ref, i.individual_ref, 'Education officer', i.label_name, NULL, t.lookup_ref, '20200106',
        NULL, 'Y', 'Y', 'N', 1
 FROM organisation o, individual i, lookup t
 WHERE o.company_name = 'Leeds Heritage Trust' AND i.surname = 'Raman' AND t.lookup_code = 'STAFF'
@@ -326,7 +326,7 @@ INSERT INTO cpd_object (description) VALUES ('Keep skills current'), ('Prepare f
 GO
 
 INSERT INTO ind_programme (individual_ref, programme_ref, value, start_date, end_date, status, grade_ref)
-SELECT i.individual_ref, p.programme_ref, 35, '2024-01-01', '2025-12-31', s.lookup_ref, g.grade_ref
+SELECT i.individual_ref, p.programme_ref, 35, '20240101', '20251231', s.lookup_ref, g.grade_ref
 FROM individual i, cpd_programme p, lookup s, cpd_grade g
 WHERE i.surname = 'Raman' AND s.lookup_code = 'INPR' AND g.description = 'Merit'
 GO
@@ -334,8 +334,8 @@ GO
 INSERT INTO ind_period (ind_prog_ref, period_ref, value, start_date, end_date, grade_ref)
 SELECT ip.ind_prog_ref, cp.period_ref, v.value, v.start_date, v.end_date, g.grade_ref
 FROM ind_programme ip, cpd_period cp, cpd_grade g, (
-  SELECT 'Year one' AS d, 20 AS value, '2024-01-01' AS start_date, '2024-12-31' AS end_date, 'Merit' AS grade
-  UNION ALL SELECT 'Year two', 15, '2025-01-01', '2025-12-31', 'Pass'
+  SELECT 'Year one' AS d, 20 AS value, '20240101' AS start_date, '20241231' AS end_date, 'Merit' AS grade
+  UNION ALL SELECT 'Year two', 15, '20250101', '20251231', 'Pass'
 ) v
 WHERE cp.description = v.d AND g.description = v.grade
 ORDER BY v.start_date
@@ -345,10 +345,10 @@ INSERT INTO ind_cpd (ind_period_ref, course_ref, value, detail, start_date, end_
 SELECT per.ind_period_ref, c.course_ref, v.value, v.detail, v.start_date, v.end_date
 FROM ind_period per, cpd_period cp, cpd_course c, (
   SELECT 'Year one' AS period, 'Conservation of historic buildings' AS course, 12 AS value,
-         'Three-day course, York' AS detail, '2024-03-04' AS start_date, '2024-03-06' AS end_date
-  UNION ALL SELECT 'Year one', 'Archive handling', 8, 'Evening classes', '2024-09-10', '2024-11-26'
-  UNION ALL SELECT 'Year two', 'Health and safety on site', 15, 'Site induction and refresher', '2025-02-03',
-         '2025-02-04'
+         'Three-day course, York' AS detail, '20240304' AS start_date, '20240306' AS end_date
+  UNION ALL SELECT 'Year one', 'Archive handling', 8, 'Evening classes', '20240910', '20241126'
+  UNION ALL SELECT 'Year two', 'Health and safety on site', 15, 'Site induction and refresher', '20250203',
+         '20250204'
 ) v
 WHERE per.period_ref = cp.period_ref AND cp.description = v.period AND c.description = v.course
 ORDER BY v.start_date
@@ -397,18 +397,18 @@ INSERT INTO ind_cpd (ind_period_ref, course_ref, value, detail, start_date, end_
 SELECT per.ind_period_ref, c.course_ref, v.value, v.detail, v.start_date, v.end_date
 FROM ind_period per, cpd_period cp, cpd_course c, (
   SELECT 'Year one' AS period, 'Timber frame repair' AS course, 6 AS value,
-         'Workshop, Weald museum' AS detail, '2024-04-15' AS start_date, '2024-04-16' AS end_date
-  UNION ALL SELECT 'Year one', 'Lime mortars', 4, 'Practical day', '2024-05-20', '2024-05-20'
-  UNION ALL SELECT 'Year one', 'Stone masonry survey', 5, 'Field visit, Ripon', '2024-06-11', '2024-06-12'
-  UNION ALL SELECT 'Year one', 'Listed building consent', 3, 'Seminar', '2024-10-01', '2024-10-01'
-  UNION ALL SELECT 'Year two', 'Project management basics', 10, 'Online, six sessions', '2025-03-03',
-         '2025-04-07'
-  UNION ALL SELECT 'Year two', 'Recording historic interiors', 6, 'Photography and drawing', '2025-05-12',
-         '2025-05-13'
-  UNION ALL SELECT 'Year two', 'Drainage of old buildings', 3, 'Lecture', '2025-06-18', '2025-06-18'
-  UNION ALL SELECT 'Year two', 'Mentoring new staff', 4, 'Peer group', '2025-09-02', '2025-11-25'
-  UNION ALL SELECT 'Year two', 'Fire safety in heritage sites', 5, 'Site visit, Harrogate', '2025-10-14',
-         '2025-10-14'
+         'Workshop, Weald museum' AS detail, '20240415' AS start_date, '20240416' AS end_date
+  UNION ALL SELECT 'Year one', 'Lime mortars', 4, 'Practical day', '20240520', '20240520'
+  UNION ALL SELECT 'Year one', 'Stone masonry survey', 5, 'Field visit, Ripon', '20240611', '20240612'
+  UNION ALL SELECT 'Year one', 'Listed building consent', 3, 'Seminar', '20241001', '20241001'
+  UNION ALL SELECT 'Year two', 'Project management basics', 10, 'Online, six sessions', '20250303',
+         '20250407'
+  UNION ALL SELECT 'Year two', 'Recording historic interiors', 6, 'Photography and drawing', '20250512',
+         '20250513'
+  UNION ALL SELECT 'Year two', 'Drainage of old buildings', 3, 'Lecture', '20250618', '20250618'
+  UNION ALL SELECT 'Year two', 'Mentoring new staff', 4, 'Peer group', '20250902', '20251125'
+  UNION ALL SELECT 'Year two', 'Fire safety in heritage sites', 5, 'Site visit, Harrogate', '20251014',
+         '20251014'
 ) v
 WHERE per.period_ref = cp.period_ref AND cp.description = v.period AND c.description = v.course
 ORDER BY v.start_date
@@ -464,9 +464,9 @@ GO
 -- is used once, so the links below find their rows by it.
 INSERT INTO report_parameter (parameter_name, parameter_value, parameter_prompt, parameter_user_defined,
                               parameter_value_type, parameter_context_ref, parameter_public)
-SELECT d.parameter_name, v.value, d.parameter_prompt, 0, d.parameter_value_type, pi.context_user, v.public
+SELECT d.parameter_name, v.value, d.parameter_prompt, 0, d.parameter_value_type, pi.context_user, v.is_public
 FROM report_page_instance pi, report_parameter_definition d, (
-  SELECT 'Spring talks' AS page_name, 'EventType' AS name, 'Talk' AS value, 1 AS public, 1 AS ord
+  SELECT 'Spring talks' AS page_name, 'EventType' AS name, 'Talk' AS value, 1 AS is_public, 1 AS ord
   UNION ALL SELECT 'Spring talks', 'StartDate', '01/03/2026', 1, 2
   UNION ALL SELECT 'Spring talks', 'Venue', '[/NULL]', 0, 3
   UNION ALL SELECT 'Members'' evenings', 'EventType', 'Evening', 1, 4

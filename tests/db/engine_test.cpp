@@ -305,6 +305,20 @@ TEST_F(Engine, StoredProceduresBindByNameAndReturnValues) {
   prow->MoveNext();
   EXPECT_TRUE(prow->Eof());
 
+  // A text longer than its declared parameter (varchar(255)) is refused, as the ODBC
+  // adapter refuses it; blanks past the size are cut.
+  db::Command tooLong(c, u"usp_insertNewPageInstance");
+  for (const auto& p : insert.params()) tooLong.Append(p);
+  tooLong.params()[2].value = Variant(Text(256, u'p'));
+  try {
+    tooLong.Execute();
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number, 8152);
+  }
+  tooLong.params()[2].value = Variant(Text(255, u'p') + u"   ");
+  EXPECT_NO_THROW(tooLong.Execute());
+
   db::Command missing(c, u"usp_nothing");
   try {
     missing.Execute();

@@ -4,6 +4,8 @@ import subprocess
 
 import pytest
 
+import vexlan256
+
 
 @pytest.fixture
 def sample_db(tmp_path):
@@ -17,3 +19,18 @@ def sample_db(tmp_path):
 @pytest.fixture
 def conn(sample_db):
     return f"Driver=SQLite;Database={sample_db}"
+
+
+@pytest.fixture(autouse=True)
+def fresh_thread_settings():
+    """Every test starts with the main thread's settings empty again: the library keeps
+    them for the thread's life, and the tests share one thread."""
+    yield
+    a = vexlan256.CreateObject("vexlan256.address")
+    a.appDictShowText({})
+    a.appDictWebConfig({})
+    a.SysDebug(False)
+    a.OnErrorOnly(False)
+    a.TextID(0)
+    a.Connection("")
+    a.RemoteHostIP("")

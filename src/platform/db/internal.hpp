@@ -67,6 +67,11 @@ std::unique_ptr<Connection> OpenOdbc(TextView connectionString);
 Text SqlServerDriver();
 Text ToOdbcConnectionString(TextView connectionString);
 
+// SQL Server's DATEFORMAT for the site's short_date_format ("dd/mm/yyyy" is "dmy"), which
+// every connection to SQL Server (and an embedded one that names a login language) is
+// given, so that a date text means on every login what the site means by it.
+std::string SiteDateOrder();
+
 // Name of a parameter as compared: without a leading @, in lower case.
 Text ParamKey(TextView name);
 

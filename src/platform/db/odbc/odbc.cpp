@@ -4,8 +4,11 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "platform/db/internal.hpp"
 #include "platform/db/sql_log.hpp"
@@ -66,6 +69,19 @@ bool IsSqlServerName(const Text& driver) {
          EqualsNoCase(driver, u"SQLOLEDB") || EqualsNoCase(driver, u"SQLOLEDB.1") ||
          EqualsNoCase(driver, u"MSOLEDBSQL") || EqualsNoCase(driver, u"SQLNCLI") ||
          (driver.size() > 7 && EqualsNoCase(driver.substr(0, 7), u"SQLNCLI"));
+}
+
+// Characters of a text (a pair of surrogates is one), as a column's length counts them.
+SQLULEN CharCount(const Text& t) {
+  SQLULEN n = 0;
+  for (char16_t c : t)
+    if (c < 0xDC00 || c > 0xDFFF) ++n;
+  return n;
+}
+
+Text TrimEnd(Text t) {
+  while (!t.empty() && t.back() == u' ') t.pop_back();
+  return t;
 }
 
 Text Braced(const Text& v) {
@@ -146,58 +162,66 @@ namespace {
 
 class OdbcConnection : public Connection {
  public:
-  explicit OdbcConnection(TextView connectionString) {
-    Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_HANDLE_ENV, nullptr,
-          u"SQLAllocHandle");
-    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    Check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_, u"SQLAllocHandle");
-    Text cs = ToOdbcConnectionString(connectionString);
-    Text outBuf(1024, u'\0');
-    SQLSMALLINT outLen = 0;
-    SQLRETURN rc =
-        SQLDriverConnectW(dbc_, nullptr, W(cs), static_cast<SQLSMALLINT>(cs.size()), W(outBuf),
-                          static_cast<SQLSMALLINT>(outBuf.size()), &outLen, SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) {
-      try {
-        FailFrom(SQL_HANDLE_DBC, dbc_, u"SQLDriverConnect");
-      } catch (...) {
-        Free();
-        throw;
-      }
-    }
-    connected_ = true;
+  explicit OdbcConnection(TextView connectionString)
+      : connectionString_(ToOdbcConnectionString(connectionString)) {
+    Connect();
   }
   ~OdbcConnection() override { Free(); }
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
     RecordSql(sql);
+    Reconnect();
     Stmt st(dbc_);
     Text text(sql);
     SQLRETURN rc = SQLExecDirectW(st.h, W(text), static_cast<SQLINTEGER>(text.size()));
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) FailFrom(SQL_HANDLE_STMT, st.h, u"SQLExecDirect");
-    auto rows = FirstResult(st.h, rc == SQL_NO_DATA);
+    auto rows = AllResults(st.h, rc, false);
     rows->SetCursor(cursor);
     return rows;
   }
 
   std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override {
     RecordCall(procedure);
-    Stmt st(dbc_);
-    // {? = call name(?, ...)}: the return value first, then the inputs in order.
-    Text call = u"{";
-    bool hasReturn = false;
-    std::size_t inputs = 0;
+    Reconnect();
+    const std::vector<Declared>& declared = DeclaredParameters(procedure);
+    // Each input in the slot of the declared parameter of its name; a name the
+    // procedure does not declare takes the next slot, as the embedded engine binds it.
+    std::vector<const Parameter*> slots;
+    const Parameter* returnParam = nullptr;
+    std::size_t position = 0;
     for (auto& p : params) {
-      if (p.direction == ParamDirection::ReturnValue)
-        hasReturn = true;
-      else
-        ++inputs;
+      if (p.direction == ParamDirection::ReturnValue) {
+        returnParam = &p;
+        continue;
+      }
+      std::size_t at = declared.size();
+      for (std::size_t d = 0; d < declared.size(); ++d)
+        if (declared[d].key == ParamKey(p.name)) at = d;
+      if (at == declared.size()) {
+        at = position;
+        if (!declared.empty() && at >= declared.size())
+          throw Error(
+              8144,
+              u"Procedure or function " + Text(procedure) + u" has too many arguments specified.",
+              u"vexlan256 ODBC");
+      }
+      ++position;
+      if (slots.size() <= at) slots.resize(at + 1, nullptr);
+      if (slots[at])
+        throw Error(8143, u"Parameter '" + p.name + u"' was supplied multiple times.",
+                    u"vexlan256 ODBC");
+      slots[at] = &p;
     }
-    if (hasReturn) call += u"? = ";
+    // {? = call name(?, , ?)}: the return value first, then the inputs in the declared
+    // order; a parameter left out between two given ones takes its default.
+    Text call = u"{";
+    if (returnParam) call += u"? = ";
     call += u"call " + Text(procedure);
-    if (inputs) {
+    if (!slots.empty()) {
       call += u"(";
-      for (std::size_t i = 0; i < inputs; ++i) call += i ? u", ?" : u"?";
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (i) call += u", ";
+        if (slots[i]) call += u"?";
+      }
       call += u")";
     }
     call += u"}";
@@ -207,19 +231,20 @@ class OdbcConnection : public Connection {
       unsigned char b = 0;
       SQLLEN ind = 0;
     };
-    std::vector<Buf> bufs(params.size() + 1);
+    Stmt st(dbc_);
+    std::vector<Buf> bufs(slots.size());
     SQLUSMALLINT n = 1;
     SQLINTEGER returnValue = 0;
     SQLLEN returnInd = 0;
-    if (hasReturn) {
+    if (returnParam) {
       Check(SQLBindParameter(st.h, n++, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
                              &returnValue, 0, &returnInd),
             SQL_HANDLE_STMT, st.h, u"SQLBindParameter");
     }
-    std::size_t k = 0;
-    for (auto& p : params) {
-      if (p.direction == ParamDirection::ReturnValue) continue;
-      Buf& b = bufs[k++];
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+      if (!slots[k]) continue;
+      const Parameter& p = *slots[k];
+      Buf& b = bufs[k];
       const bool null = p.value.IsNull() || p.value.IsEmpty() || p.value.IsMissing();
       b.ind = null ? SQL_NULL_DATA : 0;
       SQLRETURN rc;
@@ -234,32 +259,30 @@ class OdbcConnection : public Connection {
           rc = SQLBindParameter(st.h, n++, SQL_PARAM_INPUT, SQL_C_BIT, SQL_BIT, 1, 0, &b.b, 0,
                                 &b.ind);
           break;
-        default:
+        default: {
           if (!null) b.t = p.value.ToText();
+          const SQLULEN limit = k < declared.size() ? declared[k].textSize : 0;
+          if (!null && limit > 0 && CharCount(TrimEnd(b.t)) > limit)
+            throw Error(8152, u"String or binary data would be truncated.", u"vexlan256 ODBC");
           if (!null) b.ind = static_cast<SQLLEN>(b.t.size() * sizeof(char16_t));
-          rc = SQLBindParameter(st.h, n++, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 255, 0,
-                                W(b.t), static_cast<SQLLEN>(b.t.size() * sizeof(char16_t)), &b.ind);
+          // Sized by the value (at least 1), so that no driver cuts or refuses it.
+          const SQLULEN size = b.t.empty() ? 1 : b.t.size();
+          rc = SQLBindParameter(st.h, n++, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                size > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, size, 0, W(b.t),
+                                static_cast<SQLLEN>(b.t.size() * sizeof(char16_t)), &b.ind);
+        }
       }
       Check(rc, SQL_HANDLE_STMT, st.h, u"SQLBindParameter");
     }
     SQLRETURN rc = SQLExecDirectW(st.h, W(call), static_cast<SQLINTEGER>(call.size()));
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) FailFrom(SQL_HANDLE_STMT, st.h, u"SQLExecDirect");
     // A procedure's row set is its last; output parameters arrive after every result.
-    std::unique_ptr<BufferedRowSet> last;
-    bool done = rc == SQL_NO_DATA;
-    while (!done) {
-      SQLSMALLINT cols = 0;
-      Check(SQLNumResultCols(st.h, &cols), SQL_HANDLE_STMT, st.h, u"SQLNumResultCols");
-      if (cols > 0) last = ReadRows(st.h, cols);
-      rc = SQLMoreResults(st.h);
-      if (rc == SQL_NO_DATA) break;
-      if (!SQL_SUCCEEDED(rc)) FailFrom(SQL_HANDLE_STMT, st.h, u"SQLMoreResults");
-    }
-    for (auto& p : params)
-      if (p.direction == ParamDirection::ReturnValue)
-        p.value = returnInd == SQL_NULL_DATA ? Variant::Null()
-                                             : Variant(static_cast<std::int32_t>(returnValue));
-    return last ? std::move(last) : std::make_unique<BufferedRowSet>();
+    auto last = AllResults(st.h, rc, true);
+    if (returnParam)
+      for (auto& p : params)
+        if (&p == returnParam)
+          p.value = returnInd == SQL_NULL_DATA ? Variant::Null()
+                                               : Variant(static_cast<std::int32_t>(returnValue));
+    return last;
   }
 
   // A pooled connection behaves as a fresh one: no transaction left open.
@@ -273,6 +296,7 @@ class OdbcConnection : public Connection {
   bool IsOpen() const override { return connected_; }
 
   void Begin() override {
+    Reconnect();
     Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
           SQL_HANDLE_DBC, dbc_, u"SQLSetConnectAttr");
@@ -294,25 +318,61 @@ class OdbcConnection : public Connection {
     }
   };
 
-  // The first result that has columns; the statements before it (row counts) are
-  // stepped over, and the ones after it run to completion.
-  std::unique_ptr<BufferedRowSet> FirstResult(SQLHSTMT h, bool noData) {
-    std::unique_ptr<BufferedRowSet> first;
-    if (noData) return std::make_unique<BufferedRowSet>();
+  // Every result of a batch, in order, until the driver reports no more: a statement's
+  // error raises wherever it stands (after an UPDATE that changed nothing, after rows).
+  // Gives the first row-returning result, or the last one for a procedure.
+  std::unique_ptr<BufferedRowSet> AllResults(SQLHSTMT h, SQLRETURN rc, bool last) {
+    std::unique_ptr<BufferedRowSet> kept;
     for (;;) {
-      SQLSMALLINT cols = 0;
-      Check(SQLNumResultCols(h, &cols), SQL_HANDLE_STMT, h, u"SQLNumResultCols");
-      if (cols > 0 && !first) first = ReadRows(h, cols);
-      SQLRETURN rc = SQLMoreResults(h);
+      if (rc != SQL_NO_DATA) {
+        if (!SQL_SUCCEEDED(rc)) FailOn(h);
+        SQLSMALLINT cols = 0;
+        Check(SQLNumResultCols(h, &cols), SQL_HANDLE_STMT, h, u"SQLNumResultCols");
+        // Rows not kept are read all the same: an error may come with any of them.
+        if (cols > 0) {
+          auto rows = ReadRows(h, cols);
+          if (last || !kept) kept = std::move(rows);
+        }
+      }
+      rc = SQLMoreResults(h);
       if (rc == SQL_NO_DATA) break;
-      if (!SQL_SUCCEEDED(rc)) FailFrom(SQL_HANDLE_STMT, h, u"SQLMoreResults");
     }
-    return first ? std::move(first) : std::make_unique<BufferedRowSet>();
+    return kept ? std::move(kept) : std::make_unique<BufferedRowSet>();
+  }
+
+  // Raises the statement's error; a connection the failure has broken (SQLSTATE 08...) is
+  // connected again before its next use.
+  [[noreturn]] void FailOn(SQLHSTMT h) {
+    SQLWCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    if (SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_STMT, h, 1, state, &native, nullptr, 0, &len)) &&
+        state[0] == u'0' && state[1] == u'8')
+      broken_ = true;
+    FailFrom(SQL_HANDLE_STMT, h, u"SQLExecDirect");
+  }
+
+  // A connection that a failure broke (the server went away, the network dropped it) is
+  // opened again, unless a transaction was open on it: that transaction is lost, and the
+  // unit it belongs to fails.
+  void Reconnect() {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (!broken_ &&
+        SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+        dead == SQL_CD_TRUE)
+      broken_ = true;
+    if (!broken_) return;
+    if (inTransaction_)
+      throw Error(-2147467259, u"The connection was lost during a transaction.", u"vexlan256 ODBC");
+    Free();
+    Connect();
+    broken_ = false;
   }
 
   std::unique_ptr<BufferedRowSet> ReadRows(SQLHSTMT h, SQLSMALLINT cols) {
     std::vector<Text> names;
     std::vector<SQLSMALLINT> types;
+    std::vector<SQLSMALLINT> scales;
     for (SQLSMALLINT c = 1; c <= cols; ++c) {
       Text name(256, u'\0');
       SQLSMALLINT len = 0, type = 0, digits = 0, nullable = 0;
@@ -325,6 +385,7 @@ class OdbcConnection : public Connection {
                                                               : name.size());
       names.push_back(name);
       types.push_back(type);
+      scales.push_back(digits);
     }
     std::vector<std::vector<Variant>> rows;
     for (;;) {
@@ -333,15 +394,19 @@ class OdbcConnection : public Connection {
       if (!SQL_SUCCEEDED(rc)) FailFrom(SQL_HANDLE_STMT, h, u"SQLFetch");
       std::vector<Variant> row;
       for (SQLSMALLINT c = 1; c <= cols; ++c)
-        row.push_back(
-            ReadField(h, static_cast<SQLUSMALLINT>(c), types[static_cast<std::size_t>(c - 1)]));
+        row.push_back(ReadField(h, static_cast<SQLUSMALLINT>(c),
+                                types[static_cast<std::size_t>(c - 1)],
+                                scales[static_cast<std::size_t>(c - 1)]));
       rows.push_back(std::move(row));
     }
     return std::make_unique<BufferedRowSet>(std::move(names), std::move(rows), Cursor::ForwardOnly);
   }
 
-  Variant ReadField(SQLHSTMT h, SQLUSMALLINT c, SQLSMALLINT type) {
+  Variant ReadField(SQLHSTMT h, SQLUSMALLINT c, SQLSMALLINT type, SQLSMALLINT scale) {
     SQLLEN ind = 0;
+    // A whole-number decimal (SCOPE_IDENTITY() is numeric(38,0)) arrives as the integer the
+    // embedded engine gives for it; one beyond 32 bits is a Double there too.
+    if ((type == SQL_DECIMAL || type == SQL_NUMERIC) && scale == 0) type = SQL_BIGINT;
     switch (type) {
       case SQL_INTEGER:
       case SQL_SMALLINT:
@@ -416,6 +481,130 @@ class OdbcConnection : public Connection {
           SQL_HANDLE_DBC, dbc_, u"SQLSetConnectAttr");
   }
 
+  void Connect() {
+    Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_HANDLE_ENV, nullptr,
+          u"SQLAllocHandle");
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    Check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_, u"SQLAllocHandle");
+    Text cs = connectionString_;
+    Text outBuf(1024, u'\0');
+    SQLSMALLINT outLen = 0;
+    SQLRETURN rc =
+        SQLDriverConnectW(dbc_, nullptr, W(cs), static_cast<SQLSMALLINT>(cs.size()), W(outBuf),
+                          static_cast<SQLSMALLINT>(outBuf.size()), &outLen, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+      try {
+        FailFrom(SQL_HANDLE_DBC, dbc_, u"SQLDriverConnect");
+      } catch (...) {
+        Free();
+        throw;
+      }
+    }
+    connected_ = true;
+    try {
+      SetDateOrder();
+    } catch (...) {
+      Free();
+      throw;
+    }
+  }
+
+  // SQL Server reads a date text by the login's language (dd/mm under british, mm/dd under
+  // us_english); every connection reads it in the order of the site's short date format
+  // (PostgreSQL's, which read by their DateStyle, too).
+  void SetDateOrder() {
+    Text dbms(128, u'\0');
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc_, SQL_DBMS_NAME, W(dbms),
+                                   static_cast<SQLSMALLINT>(dbms.size() * sizeof(char16_t)), &len)))
+      return;
+    dbms.resize(
+        std::min<std::size_t>(static_cast<std::size_t>(len) / sizeof(char16_t), dbms.size()));
+    const std::string order = SiteDateOrder();
+    Text set;
+    if (dbms.find(u"SQL Server") != Text::npos) {
+      set = u"SET DATEFORMAT " + FromUtf8(order);
+    } else if (dbms == u"PostgreSQL") {
+      // PostgreSQL's DateStyle knows three orders: by which part comes first.
+      set = order[0] == 'd'   ? u"SET DateStyle TO ISO, DMY"
+            : order[0] == 'm' ? u"SET DateStyle TO ISO, MDY"
+                              : u"SET DateStyle TO ISO, YMD";
+    } else {
+      return;
+    }
+    Stmt st(dbc_);
+    SQLRETURN rc = SQLExecDirectW(st.h, W(set), static_cast<SQLINTEGER>(set.size()));
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) FailFrom(SQL_HANDLE_STMT, st.h, u"SET DATEFORMAT");
+  }
+
+  struct Declared {
+    Text key;              // as ParamKey gives it
+    SQLULEN textSize = 0;  // a sized text parameter's length; 0 for any other
+  };
+
+  // The procedure's input parameters in their declared order, as the driver's catalogue
+  // gives them (once per connection); empty when the driver cannot say.
+  const std::vector<Declared>& DeclaredParameters(TextView procedure) {
+    const Text name = ToLowerAscii(Text(procedure));
+    auto found = declared_.find(name);
+    if (found != declared_.end()) return found->second;
+    std::vector<Declared>& out = declared_[name];
+    Text schema, proc(procedure);
+    const std::size_t dot = proc.rfind(u'.');
+    if (dot != Text::npos) {
+      schema = proc.substr(0, dot);
+      proc = proc.substr(dot + 1);
+    }
+    auto unbracket = [](Text t) {
+      if (t.size() > 2 && t.front() == u'[' && t.back() == u']') t = t.substr(1, t.size() - 2);
+      return t;
+    };
+    schema = unbracket(schema);
+    proc = unbracket(proc);
+    // The name is a search pattern: its _ and % stand for themselves.
+    Text escape(8, u'\0');
+    SQLSMALLINT elen = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(dbc_, SQL_SEARCH_PATTERN_ESCAPE, W(escape),
+                                  static_cast<SQLSMALLINT>(escape.size() * sizeof(char16_t)),
+                                  &elen)) &&
+        elen > 0) {
+      const char16_t e = escape[0];
+      Text pattern;
+      for (char16_t c : proc) {
+        if (c == u'_' || c == u'%' || c == e) pattern += e;
+        pattern += c;
+      }
+      proc = pattern;
+    }
+    Stmt st(dbc_);
+    SQLRETURN rc =
+        SQLProcedureColumnsW(st.h, nullptr, 0, schema.empty() ? nullptr : W(schema),
+                             schema.empty() ? 0 : static_cast<SQLSMALLINT>(schema.size()), W(proc),
+                             static_cast<SQLSMALLINT>(proc.size()), nullptr, 0);
+    if (!SQL_SUCCEEDED(rc)) return out;
+    for (;;) {
+      rc = SQLFetch(st.h);
+      if (!SQL_SUCCEEDED(rc)) break;
+      SQLWCHAR colName[256] = {0};
+      SQLLEN ind = 0;
+      SQLSMALLINT kind = 0, type = 0;
+      SQLINTEGER size = 0;
+      SQLLEN kindInd = 0, typeInd = 0, sizeInd = 0;
+      SQLGetData(st.h, 4, SQL_C_WCHAR, colName, sizeof colName, &ind);
+      SQLGetData(st.h, 5, SQL_C_SSHORT, &kind, 0, &kindInd);
+      SQLGetData(st.h, 6, SQL_C_SSHORT, &type, 0, &typeInd);
+      SQLGetData(st.h, 8, SQL_C_SLONG, &size, 0, &sizeInd);
+      if (kind != SQL_PARAM_INPUT && kind != SQL_PARAM_INPUT_OUTPUT) continue;
+      Declared d;
+      d.key = ParamKey(Text(reinterpret_cast<const char16_t*>(colName)));
+      const bool sized =
+          type == SQL_VARCHAR || type == SQL_WVARCHAR || type == SQL_CHAR || type == SQL_WCHAR;
+      if (sized && sizeInd != SQL_NULL_DATA && size > 0) d.textSize = static_cast<SQLULEN>(size);
+      out.push_back(std::move(d));
+    }
+    return out;
+  }
+
   void Free() {
     if (dbc_) {
       if (connected_) SQLDisconnect(dbc_);
@@ -429,10 +618,13 @@ class OdbcConnection : public Connection {
     connected_ = false;
   }
 
+  Text connectionString_;
   SQLHENV env_ = SQL_NULL_HENV;
   SQLHDBC dbc_ = SQL_NULL_HDBC;
   bool connected_ = false;
   bool inTransaction_ = false;
+  bool broken_ = false;
+  std::map<Text, std::vector<Declared>> declared_;
 };
 
 }  // namespace

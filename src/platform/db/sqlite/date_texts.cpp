@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/sqlite/functions_parts.hpp"
@@ -144,7 +145,54 @@ DateRead DaysToStored(double days, std::string& out) {
   return DateRead::Ok;
 }
 
+namespace {
+
+thread_local const std::string* g_dateOrder = nullptr;
+
+// The day, month and year of a d/m/y style text (one separator throughout) in `order`;
+// a two-digit year is 2000-2049 or 1950-1999, as SQL Server's cut-off reads it.
+bool OrderedDate(const std::string& s, const std::string& order, Stamp& t) {
+  int n[3] = {0, 0, 0};
+  std::size_t len[3] = {0, 0, 0};
+  std::size_t i = 0;
+  char sep = 0;
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t start = i;
+    if (!Digits(s, i, n[k], 4)) return false;
+    len[k] = i - start;
+    if (k < 2) {
+      if (i >= s.size() || (sep && s[i] != sep) || (s[i] != '/' && s[i] != '-' && s[i] != '.'))
+        return false;
+      sep = s[i++];
+    }
+  }
+  if (i != s.size()) return false;
+  for (int k = 0; k < 3; ++k) {
+    const char part = order[static_cast<std::size_t>(k)];
+    if (part == 'y') {
+      t.y = len[k] <= 2 ? n[k] + (n[k] < 50 ? 2000 : 1900) : n[k];
+    } else {
+      if (len[k] > 2) return false;
+      (part == 'd' ? t.d : t.mo) = n[k];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+DateOrderScope::DateOrderScope(const std::string& order) : previous_(g_dateOrder) {
+  g_dateOrder = &order;
+}
+DateOrderScope::~DateOrderScope() { g_dateOrder = previous_; }
+
+bool IsDateOrder(const std::string& order) {
+  return order == "dmy" || order == "mdy" || order == "ymd" || order == "ydm" || order == "myd" ||
+         order == "dym";
+}
+
 DateRead ReadSqlDate(const std::string& in, std::string& out) {
+  const std::string order = g_dateOrder ? *g_dateOrder : std::string();
   std::string s = in;
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
   std::size_t i = 0;
@@ -176,12 +224,15 @@ DateRead ReadSqlDate(const std::string& in, std::string& out) {
       t.mo = a / 100 % 100;
       t.d = a % 100;
     } else if (len == 4 && i < s.size() && (s[i] == '-' || s[i] == '/' || s[i] == '.')) {
-      // yyyy-mm-dd, yyyy/mm/dd, yyyy.mm.dd
+      // yyyy-mm-dd, yyyy/mm/dd, yyyy.mm.dd; year, day, month under a day-first order,
+      // except in the ISO form with a T before its time.
       const char sep = s[i++];
       t.y = a;
       if (!Digits(s, i, t.mo, 2) || i >= s.size() || s[i] != sep) return DateRead::NotADate;
       ++i;
       if (!Digits(s, i, t.d, 2)) return DateRead::NotADate;
+      const bool iso = sep == '-' && i < s.size() && s[i] == 'T';
+      if (!iso && (order == "dmy" || order == "dym" || order == "ydm")) std::swap(t.mo, t.d);
     } else if (len <= 2 && i < s.size() && s[i] == ' ') {
       // dd Mon yyyy (the form convert(varchar, d, 106) writes)
       ++i;
@@ -193,15 +244,20 @@ DateRead ReadSqlDate(const std::string& in, std::string& out) {
       ++i;
       if (!Digits(s, i, t.y, 4)) return DateRead::NotADate;
     } else if (len <= 2 && i < s.size() && (s[i] == '/' || s[i] == '-' || s[i] == '.')) {
-      // The regional short date (dd/mm/yyyy unless the deployment says otherwise).
-      double serial = 0;
+      // The regional short date (dd/mm/yyyy unless the deployment says otherwise), or the
+      // connection's date order.
       std::size_t end = s.find(' ');
       std::string datePart = s.substr(0, end);
-      if (!ParseDate(FromUtf8(datePart), serial)) return DateRead::NotADate;
-      DateParts p = SplitDate(serial);
-      t.y = p.year;
-      t.mo = p.month;
-      t.d = p.day;
+      if (!order.empty()) {
+        if (!OrderedDate(datePart, order, t)) return DateRead::NotADate;
+      } else {
+        double serial = 0;
+        if (!ParseDate(FromUtf8(datePart), serial)) return DateRead::NotADate;
+        DateParts p = SplitDate(serial);
+        t.y = p.year;
+        t.mo = p.month;
+        t.d = p.day;
+      }
       i = end == std::string::npos ? s.size() : end;
     } else {
       double days = 0;

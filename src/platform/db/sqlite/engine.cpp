@@ -325,6 +325,7 @@ class SqliteConnection : public Connection {
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
     RecordSql(sql);
+    const sqlite::DateOrderScope order(dateOrder_);
     Frame frame;
     frame.firstRowOnly = cursor == Cursor::FirstRow;
     scope_.identity.reset();
@@ -339,6 +340,7 @@ class SqliteConnection : public Connection {
   }
 
   std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override;
+  void SetDateOrder(std::string order) { dateOrder_ = std::move(order); }
 
   void Close() override {
     scope_.identity.reset();
@@ -678,6 +680,14 @@ class SqliteConnection : public Connection {
     switch (s.kind) {
       case Statement::Kind::Nothing:
         return i + 1;
+      case Statement::Kind::SetDateFormat:
+        // Translations read date literals in the order they were made under.
+        if (dateOrder_ != s.var) {
+          dateOrder_ = s.var;
+          cache_.clear();
+          templates_.clear();
+        }
+        return i + 1;
       case Statement::Kind::Begin: {
         const std::size_t end = Skip(c, i);
         std::size_t j = i + 1;
@@ -837,6 +847,8 @@ class SqliteConnection : public Connection {
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
   sqlite::ScopeState scope_;
+  // The date order of SET DATEFORMAT, or of the login language; empty: the deployment's.
+  std::string dateOrder_;
   std::unordered_map<std::string, Batch> cache_;                          // by the batch's text
   std::unordered_map<std::string, std::shared_ptr<Compiled>> templates_;  // by BoundForm::key;
                                                                           // null: as written
@@ -845,7 +857,28 @@ class SqliteConnection : public Connection {
   std::unordered_map<std::string, std::vector<sqlite::ColumnInfo>> tables_;
 };
 
+// A text for a parameter declared with a size ("varchar(10)"): longer than the size (blanks
+// at its end aside) is refused with 8152, as the ODBC adapter refuses it, where SQL Server
+// itself would cut it without a word.
+Text FitParameterText(Text value, const std::string& type) {
+  const std::size_t open = type.find('(');
+  if (open == std::string::npos) return value;
+  const std::string name = type.substr(0, open);
+  if (name != "varchar" && name != "nvarchar" && name != "char" && name != "nchar") return value;
+  const long size = std::atol(type.c_str() + open + 1);
+  if (size <= 0) return value;  // (max)
+  std::size_t chars = 0;
+  std::size_t end = value.size();
+  while (end > 0 && value[end - 1] == u' ') --end;
+  for (std::size_t i = 0; i < end; ++i)
+    if (value[i] < 0xDC00 || value[i] > 0xDFFF) ++chars;
+  if (chars > static_cast<std::size_t>(size))
+    Fail(8152, "String or binary data would be truncated.");
+  return value;
+}
+
 std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<Parameter>& params) {
+  const sqlite::DateOrderScope order(dateOrder_);
   RecordCall(procedure);
   std::string name = ToUtf8(procedure);
   // Names may come as [dbo].[usp_x] or dbo.usp_x.
@@ -880,6 +913,7 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
   }
   struct Declared {
     std::string name;
+    std::string type;
     bool hasDefault;
     std::string defaultSql;
     bool bound = false;
@@ -897,7 +931,7 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
       a = tab + 1;
     }
     f.push_back(line.substr(a));
-    declared.push_back({f[0], f[2] == "1", f[3]});
+    declared.push_back({f[0], f[1], f[2] == "1", f[3]});
   }
 
   Frame frame;
@@ -925,7 +959,7 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
     else if (p.type == ParamType::Boolean)
       v = Variant(static_cast<std::int32_t>(p.value.ToBoolean() ? 1 : 0));
     else
-      v = Variant(p.value.ToText());
+      v = Variant(FitParameterText(p.value.ToText(), target->type));
     frame.vars[target->name] = std::move(v);
     target->bound = true;
   }
@@ -1032,7 +1066,17 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
   if (const Text* intent = cs.Find(u"ApplicationIntent");
       intent && ToLowerAscii(*intent) == u"readonly")
     sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
-  return std::make_unique<SqliteConnection>(db, timeout, WriterQueue::Of(file));
+  auto connection = std::make_unique<SqliteConnection>(db, timeout, WriterQueue::Of(file));
+  // A login language, as SQL Server's logins have one: the date texts of its statements are
+  // read in the order the library gives every SQL Server connection (the site's), and a
+  // yyyy-mm-dd text as SQL Server reads it under that order.
+  if (const Text* language = cs.Find(u"Language")) {
+    if (!EqualsNoCase(*language, u"us_english") && !EqualsNoCase(*language, u"british"))
+      Fail(4060, "Cannot open the embedded database: unknown language \"" + ToUtf8(*language) +
+                     "\" (us_english or british).");
+    connection->SetDateOrder(SiteDateOrder());
+  }
+  return connection;
 }
 
 }  // namespace vexlan256::db

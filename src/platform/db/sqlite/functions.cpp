@@ -535,24 +535,44 @@ void Convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tryOnly)
       fail(8115, "Arithmetic overflow error converting expression to data type int.");
       return;
     }
+    if ((type == "tinyint" && (i < 0 || i > 255)) ||
+        (type == "smallint" && (i < INT16_MIN || i > INT16_MAX))) {
+      fail(220, "Arithmetic overflow error for data type " + type +
+                    ", value = " + std::to_string(i) + ".");
+      return;
+    }
     sqlite3_result_int64(ctx, i);
     return;
   }
   if (type == "float" || type == "real" || type == "decimal" || type == "numeric" ||
       type == "money") {
+    double value = 0;
     if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT) {
-      sqlite3_result_double(ctx, sqlite3_value_double(v));
-      return;
+      value = sqlite3_value_double(v);
+    } else {
+      bool isInt;
+      sqlite3_int64 i = 0;
+      double d = 0;
+      const std::string s = ValueText(v);
+      if (!TextNumber(s, isInt, i, d)) {
+        fail(8114, "Error converting data type varchar to " + type + ".");
+        return;
+      }
+      value = isInt ? static_cast<double>(i) : d;
     }
-    bool isInt;
-    sqlite3_int64 i = 0;
-    double d = 0;
-    const std::string s = ValueText(v);
-    if (!TextNumber(s, isInt, i, d)) {
-      fail(8114, "Error converting data type varchar to " + type + ".");
-      return;
+    // decimal(p, s): rounded to s places, and at most p - s digits before the point.
+    if ((type == "decimal" || type == "numeric") && paren != std::string::npos) {
+      const std::size_t comma = ValueText(argv[0]).find(',');
+      const long scale =
+          comma == std::string::npos ? 0 : std::atol(ValueText(argv[0]).c_str() + comma + 1);
+      const double unit = std::pow(10.0, static_cast<double>(scale));
+      value = std::round(value * unit) / unit;
+      if (length > 0 && std::fabs(value) >= std::pow(10.0, static_cast<double>(length - scale))) {
+        fail(8115, "Arithmetic overflow error converting numeric to data type numeric.");
+        return;
+      }
     }
-    sqlite3_result_double(ctx, isInt ? static_cast<double>(i) : d);
+    sqlite3_result_double(ctx, value);
     return;
   }
   if (type == "datetime" || type == "smalldatetime" || type == "date" || type == "datetime2") {
@@ -577,6 +597,78 @@ void Convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tryOnly)
     return;
   }
   ResultError(ctx, 40000, "The embedded engine does not support CONVERT to " + type + ".");
+}
+
+// A code point folded as SQL Server's default collation folds case: every letter of
+// Windows-1252 (ASCII, the Latin-1 letters, Š Œ Ž Ÿ) to its capital; accents stay.
+char32_t FoldCase(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - 32;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
+  if (c == 0x161 || c == 0x153 || c == 0x17E) return c - 1;
+  if (c == 0xFF) return 0x178;
+  return c;
+}
+
+// The code points of a UTF-8 text with the byte offset at which each starts (and the end).
+void CodePoints(const std::string& s, std::vector<char32_t>& cps, std::vector<std::size_t>& at) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    cps.push_back(c);
+    at.push_back(i);
+    i += n;
+  }
+  at.push_back(s.size());
+}
+
+// replace(text, pattern, by) matching the pattern as the default collation compares: without
+// regard to case ('aAa' with 'a' by 'x' gives 'xxx'), with accents.
+void Replace(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  for (int k = 0; k < 3; ++k)
+    if (sqlite3_value_type(argv[k]) == SQLITE_NULL) {
+      sqlite3_result_null(ctx);
+      return;
+    }
+  const std::string text = ValueText(argv[0]), pattern = ValueText(argv[1]),
+                    by = ValueText(argv[2]);
+  std::vector<char32_t> t, p;
+  std::vector<std::size_t> tAt, pAt;
+  CodePoints(text, t, tAt);
+  CodePoints(pattern, p, pAt);
+  if (p.empty()) {
+    sqlite3_result_text(ctx, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  std::string out;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    bool match = i + p.size() <= t.size();
+    for (std::size_t k = 0; match && k < p.size(); ++k)
+      match = FoldCase(t[i + k]) == FoldCase(p[k]);
+    if (match) {
+      out += by;
+      i += p.size();
+    } else {
+      out.append(text, tAt[i], tAt[i + 1] - tAt[i]);
+      ++i;
+    }
+  }
+  sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+// The right operand of / and %: itself, or SQL Server's error when it is 0.
+void Divisor(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  const int type = sqlite3_value_numeric_type(v);
+  if ((type == SQLITE_INTEGER && sqlite3_value_int64(v) == 0) ||
+      (type == SQLITE_FLOAT && sqlite3_value_double(v) == 0.0)) {
+    ResultError(ctx, 8134, "Divide by zero error encountered.");
+    return;
+  }
+  sqlite3_result_value(ctx, v);
 }
 
 void ConvertFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -837,6 +929,8 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
       {"vx_try_convert", 2, TryConvertFn, true},
       {"vx_try_convert", 3, TryConvertFn, true},
       {"vx_len", 1, Len, true},
+      {"vx_divisor", 1, Divisor, true},
+      {"vx_replace", 3, Replace, true},
       {"vx_left", 2, Left, true},
       {"vx_right", 2, Right, true},
       {"vx_charindex", 2, CharIndex, true},

@@ -20,6 +20,24 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope);
 bool IsStoredDate(const unsigned char* s, int n);
 double StoredDateSerial(const char* s);  // as a date serial (days since 1899-12-30)
 std::string SerialToStored(double serial);
+// The order in which SQL Server's DATEFORMAT ("dmy", "mdy", "ymd", ...) reads the numbers of
+// a date text, for the calling thread while a connection runs its statements. Under
+// "dmy", "dym" and "ydm" a yyyy-mm-dd text is year, day, month, as SQL Server reads it for
+// datetime; yyyymmdd and yyyy-mm-ddThh:mm:ss read alike under every order. No scope, or an
+// empty order: the deployment's short date order, and yyyy-mm-dd as year, month, day.
+class DateOrderScope {
+ public:
+  explicit DateOrderScope(const std::string& order);
+  ~DateOrderScope();
+  DateOrderScope(const DateOrderScope&) = delete;
+  DateOrderScope& operator=(const DateOrderScope&) = delete;
+
+ private:
+  const std::string* previous_;
+};
+// Whether `order` names one of SQL Server's six date orders.
+bool IsDateOrder(const std::string& order);
+
 // A date text in one of the forms SQL Server reads, into the stored form.
 enum class DateRead : std::uint8_t { Ok, NotADate, OutOfRange };
 DateRead ReadSqlDate(const std::string& in, std::string& out);

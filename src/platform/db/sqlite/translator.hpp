@@ -43,7 +43,7 @@ std::vector<Token> Tokenize(std::string_view sql);
 
 struct ProcParam {
   std::string name;  // lower case, with its @
-  std::string type;  // lower case
+  std::string type;  // lower case, with its size if any: "varchar(10)"
   bool hasDefault = false;
   std::string defaultSql;  // SQLite expression
 };
@@ -60,6 +60,7 @@ struct Statement {
     Begin,
     End,
     CreateProcedure,
+    SetDateFormat,  // `var` holds the order ("dmy")
   };
   Kind kind = Kind::Sql;
   std::vector<std::string> sql;

@@ -65,29 +65,229 @@ bool IsComparison(const Token& t) {
   return t.kind == Token::Punct && ops.count(t.text) > 0;
 }
 
-bool IsDateColumn(const Token& name) {
-  if ((name.kind != Token::Word && name.kind != Token::Quoted) || !g_columnType || !*g_columnType)
-    return false;
-  static const std::set<std::string> dates = {"datetime", "smalldatetime", "date", "datetime2"};
-  return dates.count((*g_columnType)(Lower(NameText(name)))) > 0;
+// SQL Server's reserved keywords, which name nothing unless bracketed or quoted.
+bool IsReservedWord(const Token& t) {
+  static const std::set<std::string> words = {"ADD",
+                                              "ALL",
+                                              "ALTER",
+                                              "AND",
+                                              "ANY",
+                                              "AS",
+                                              "ASC",
+                                              "AUTHORIZATION",
+                                              "BACKUP",
+                                              "BEGIN",
+                                              "BETWEEN",
+                                              "BREAK",
+                                              "BROWSE",
+                                              "BULK",
+                                              "BY",
+                                              "CASCADE",
+                                              "CASE",
+                                              "CHECK",
+                                              "CHECKPOINT",
+                                              "CLOSE",
+                                              "CLUSTERED",
+                                              "COALESCE",
+                                              "COLLATE",
+                                              "COLUMN",
+                                              "COMMIT",
+                                              "COMPUTE",
+                                              "CONSTRAINT",
+                                              "CONTAINS",
+                                              "CONTAINSTABLE",
+                                              "CONTINUE",
+                                              "CONVERT",
+                                              "CREATE",
+                                              "CROSS",
+                                              "CURRENT",
+                                              "CURRENT_DATE",
+                                              "CURRENT_TIME",
+                                              "CURRENT_TIMESTAMP",
+                                              "CURRENT_USER",
+                                              "CURSOR",
+                                              "DATABASE",
+                                              "DBCC",
+                                              "DEALLOCATE",
+                                              "DECLARE",
+                                              "DEFAULT",
+                                              "DELETE",
+                                              "DENY",
+                                              "DESC",
+                                              "DISK",
+                                              "DISTINCT",
+                                              "DISTRIBUTED",
+                                              "DOUBLE",
+                                              "DROP",
+                                              "DUMP",
+                                              "ELSE",
+                                              "END",
+                                              "ERRLVL",
+                                              "ESCAPE",
+                                              "EXCEPT",
+                                              "EXEC",
+                                              "EXECUTE",
+                                              "EXISTS",
+                                              "EXIT",
+                                              "EXTERNAL",
+                                              "FETCH",
+                                              "FILE",
+                                              "FILLFACTOR",
+                                              "FOR",
+                                              "FOREIGN",
+                                              "FREETEXT",
+                                              "FREETEXTTABLE",
+                                              "FROM",
+                                              "FULL",
+                                              "FUNCTION",
+                                              "GOTO",
+                                              "GRANT",
+                                              "GROUP",
+                                              "HAVING",
+                                              "HOLDLOCK",
+                                              "IDENTITY",
+                                              "IDENTITY_INSERT",
+                                              "IDENTITYCOL",
+                                              "IF",
+                                              "IN",
+                                              "INDEX",
+                                              "INNER",
+                                              "INSERT",
+                                              "INTERSECT",
+                                              "INTO",
+                                              "IS",
+                                              "JOIN",
+                                              "KEY",
+                                              "KILL",
+                                              "LEFT",
+                                              "LIKE",
+                                              "LINENO",
+                                              "LOAD",
+                                              "MERGE",
+                                              "NATIONAL",
+                                              "NOCHECK",
+                                              "NONCLUSTERED",
+                                              "NOT",
+                                              "NULL",
+                                              "NULLIF",
+                                              "OF",
+                                              "OFF",
+                                              "OFFSETS",
+                                              "ON",
+                                              "OPEN",
+                                              "OPENDATASOURCE",
+                                              "OPENQUERY",
+                                              "OPENROWSET",
+                                              "OPENXML",
+                                              "OPTION",
+                                              "OR",
+                                              "ORDER",
+                                              "OUTER",
+                                              "OVER",
+                                              "PERCENT",
+                                              "PIVOT",
+                                              "PLAN",
+                                              "PRECISION",
+                                              "PRIMARY",
+                                              "PRINT",
+                                              "PROC",
+                                              "PROCEDURE",
+                                              "PUBLIC",
+                                              "RAISERROR",
+                                              "READ",
+                                              "READTEXT",
+                                              "RECONFIGURE",
+                                              "REFERENCES",
+                                              "REPLICATION",
+                                              "RESTORE",
+                                              "RESTRICT",
+                                              "RETURN",
+                                              "REVERT",
+                                              "REVOKE",
+                                              "RIGHT",
+                                              "ROLLBACK",
+                                              "ROWCOUNT",
+                                              "ROWGUIDCOL",
+                                              "RULE",
+                                              "SAVE",
+                                              "SCHEMA",
+                                              "SECURITYAUDIT",
+                                              "SELECT",
+                                              "SESSION_USER",
+                                              "SET",
+                                              "SETUSER",
+                                              "SHUTDOWN",
+                                              "SOME",
+                                              "STATISTICS",
+                                              "SYSTEM_USER",
+                                              "TABLE",
+                                              "TABLESAMPLE",
+                                              "TEXTSIZE",
+                                              "THEN",
+                                              "TO",
+                                              "TOP",
+                                              "TRAN",
+                                              "TRANSACTION",
+                                              "TRIGGER",
+                                              "TRUNCATE",
+                                              "TRY_CONVERT",
+                                              "TSEQUAL",
+                                              "UNION",
+                                              "UNIQUE",
+                                              "UNPIVOT",
+                                              "UPDATE",
+                                              "UPDATETEXT",
+                                              "USE",
+                                              "USER",
+                                              "VALUES",
+                                              "VARYING",
+                                              "VIEW",
+                                              "WAITFOR",
+                                              "WHEN",
+                                              "WHERE",
+                                              "WHILE",
+                                              "WITH",
+                                              "WRITETEXT"};
+  return t.kind == Token::Word && words.count(Upper(t.text)) != 0;
 }
 
-// Whether the text literal in[i] is compared with a date column (`col op 'x'`, with the
-// tokens already written in `out`, or `'x' op [alias.]col`).
-bool ComparedWithDateColumn(const Toks& in, std::size_t i, const Toks& out) {
+// The SQL Server type of a column named by `name`, or "" when unknown.
+std::string ColumnTypeOf(const Token& name) {
+  if ((name.kind != Token::Word && name.kind != Token::Quoted) || !g_columnType || !*g_columnType)
+    return {};
+  return (*g_columnType)(Lower(NameText(name)));
+}
+
+bool IsDateColumn(const Token& name) {
+  static const std::set<std::string> dates = {"datetime", "smalldatetime", "date", "datetime2"};
+  return dates.count(ColumnTypeOf(name)) > 0;
+}
+
+bool IsIntColumn(const Token& name) {
+  static const std::set<std::string> ints = {"int", "smallint", "tinyint", "bigint"};
+  return ints.count(ColumnTypeOf(name)) > 0;
+}
+
+// Whether the text literal in[i] is compared with a column that `is` picks (`col op 'x'`,
+// with the tokens already written in `out`, or `'x' op [alias.]col`).
+bool ComparedWithColumn(const Toks& in, std::size_t i, const Toks& out, bool (*is)(const Token&)) {
   // A literal that is part of a longer operand ('x' + 1) is left to that expression.
   static const std::set<std::string> arithmetic = {"+", "-", "*", "/", "%", "||"};
   auto isArithmetic = [](const Token& t) {
     return t.kind == Token::Punct && arithmetic.count(t.text) > 0;
   };
   if (i + 1 < in.size() && isArithmetic(in[i + 1])) return false;
-  if (out.size() >= 2 && IsComparison(out.back()) && IsDateColumn(out[out.size() - 2])) return true;
+  if (out.size() >= 2 && IsComparison(out.back()) && is(out[out.size() - 2])) return true;
   if (!out.empty() && isArithmetic(out.back())) return false;
   if (i + 2 >= in.size() || !IsComparison(in[i + 1])) return false;
   std::size_t j = i + 2;
   if (j + 2 < in.size() && IsPunct(in[j + 1], ".")) j += 2;
   if (j + 1 < in.size() && (IsPunct(in[j + 1], "(") || IsPunct(in[j + 1], "."))) return false;
-  return IsDateColumn(in[j]);
+  return is(in[j]);
+}
+
+bool ComparedWithDateColumn(const Toks& in, std::size_t i, const Toks& out) {
+  return ComparedWithColumn(in, i, out, IsDateColumn);
 }
 
 // SQL Server compares a date column with a text by reading the text as a date: the literal
@@ -157,11 +357,32 @@ Toks RewriteWords(const Toks& in) {
       t.push_back(DateLiteral(tok));
       continue;
     }
+    // SQL Server compares an integer column with a text by converting the text to a number:
+    // a text that is no whole number fails the statement when it runs (245).
+    if (tok.kind == Token::String && ComparedWithColumn(in, i, t, IsIntColumn)) {
+      t.push_back(MakeWord("vx_convert"));
+      t.push_back(MakePunct("("));
+      t.push_back(MakeString("'bigint'"));
+      t.push_back(MakePunct(","));
+      t.push_back(tok);
+      t.push_back(MakePunct(")"));
+      continue;
+    }
+    // [dbo].name, "dbo".name: the default schema is the only one.
+    if (tok.kind == Token::Quoted && Lower(NameText(tok)) == "dbo" && i + 1 < in.size() &&
+        IsPunct(in[i + 1], ".")) {
+      ++i;
+      continue;
+    }
     if (tok.kind != Token::Word) {
       t.push_back(tok);
       continue;
     }
     const std::string u = Upper(tok.text);
+    // A reserved word is no alias unless it is bracketed or quoted: SQL Server refuses it.
+    if (u == "AS" && i + 1 < in.size() && in[i + 1].kind == Token::Word &&
+        IsReservedWord(in[i + 1]) && !StatementWords().count(Upper(in[i + 1].text)))
+      Fail(156, "Incorrect syntax near the keyword '" + in[i + 1].text + "'.");
     // dbo.name: the default schema is the only one.
     if ((u == "DBO") && i + 1 < in.size() && IsPunct(in[i + 1], ".")) {
       ++i;
@@ -207,8 +428,40 @@ Toks RewriteWords(const Toks& in) {
         t.push_back(MakeWord(u == "LEFT" ? "vx_left" : "vx_right"));
         continue;
       }
+      if (u == "REPLACE") {
+        t.push_back(MakeWord("vx_replace"));
+        continue;
+      }
       if (u == "CHARINDEX") {
         t.push_back(MakeWord("vx_charindex"));
+        continue;
+      }
+      if (u == "CAST" || u == "TRY_CAST") {
+        // cast(expr AS type[(n)]) -> vx_convert('type', expr): SQL Server's conversion and
+        // its errors, as convert gives them.
+        const std::size_t close = MatchParen(in, i + 1, in.size());
+        std::size_t as = 0;
+        int depth = 0;
+        for (std::size_t k = i + 2; k < close; ++k) {
+          if (IsPunct(in[k], "(")) ++depth;
+          if (IsPunct(in[k], ")")) --depth;
+          if (depth == 0 && IsWord(in[k], "AS")) as = k;
+        }
+        if (!as || as + 1 >= close || in[as + 1].kind != Token::Word) SyntaxNear(tok.text);
+        std::string type = Lower(in[as + 1].text);
+        if (as + 2 < close && IsPunct(in[as + 2], "(")) {
+          const std::size_t typeClose = MatchParen(in, as + 2, close);
+          type += "(" + Lower(Join(in, as + 3, typeClose)) + ")";
+        }
+        t.push_back(MakeWord(u == "CAST" ? "vx_convert" : "vx_try_convert"));
+        t.push_back(MakePunct("("));
+        t.push_back(MakeString(Quote(type)));
+        t.push_back(MakePunct(","));
+        Toks value = RewriteWords(
+            Toks(in.begin() + static_cast<long>(i) + 2, in.begin() + static_cast<long>(as)));
+        t.insert(t.end(), value.begin(), value.end());
+        t.push_back(MakePunct(")"));
+        i = close;
         continue;
       }
       if (u == "CONVERT" || u == "TRY_CONVERT") {
@@ -323,7 +576,15 @@ std::size_t ParseTerm(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
          (t[i].text == "*" || t[i].text == "/" || t[i].text == "%") &&
          IsOperandStart(t, i + 1, e)) {
     out.push_back(t[i]);
+    if (t[i].text == "*") {
+      i = ParsePrimary(t, i + 1, e, out);
+      continue;
+    }
+    // A divisor of 0 fails (8134) where SQLite would give NULL.
+    out.push_back(MakeWord("vx_divisor"));
+    out.push_back(MakePunct("("));
     i = ParsePrimary(t, i + 1, e, out);
+    out.push_back(MakePunct(")"));
   }
   return i;
 }

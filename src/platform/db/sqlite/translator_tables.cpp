@@ -323,7 +323,12 @@ Statement TranslateCreateProcedure(const Toks& t, std::string_view source, std::
     if (i >= t.size() || t[i].kind != Token::Word) SyntaxNear(p.name);
     p.type = Lower(t[i].text);
     ++i;
-    if (i < t.size() && IsPunct(t[i], "(")) i = MatchParen(t, i, t.size()) + 1;
+    if (i < t.size() && IsPunct(t[i], "(")) {
+      // The size stays with the type ("varchar(10)"): a longer text is refused at the call.
+      const std::size_t close = MatchParen(t, i, t.size());
+      for (std::size_t k = i; k <= close; ++k) p.type += Lower(t[k].text);
+      i = close + 1;
+    }
     if (i < t.size() && IsPunct(t[i], "=")) {
       ++i;
       Toks d;

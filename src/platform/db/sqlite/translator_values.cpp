@@ -292,6 +292,17 @@ Statement TranslateStatement(const Toks& t) {
         st.kind = Statement::Kind::Nothing;
         return st;
       }
+      if (opt == "DATEFORMAT" && t.size() == 3) {
+        // SET DATEFORMAT dmy: how the connection reads date texts from here on.
+        const std::string order = Lower(t[2].kind == Token::String && t[2].text.size() > 2
+                                            ? t[2].text.substr(1, t[2].text.size() - 2)
+                                            : t[2].text);
+        if (!IsDateOrder(order))
+          Fail(2741, "SET DATEFORMAT date order '" + order + "' is invalid.");
+        st.kind = Statement::Kind::SetDateFormat;
+        st.var = order;
+        return st;
+      }
       Unsupported("SET " + t[1].text);
     }
     if (t.size() >= 4 && t[1].kind == Token::Variable && IsPunct(t[2], "=")) {

@@ -1,0 +1,111 @@
+// The embedded engine against SQL Server's documented results for comparison, sorting and
+// typing (default collation SQL_Latin1_General_CP1_CI_AS). Each row gives SQL Server's
+// result; a row the engine does not match yet gives the engine's own result and why, so
+// that a change on either side shows here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "db/db_fixture.hpp"
+#include "platform/db/database.hpp"
+#include "vexlan256/error.hpp"
+
+namespace vexlan256 {
+namespace {
+
+using testing::TempDatabase;
+
+// The first field of the first row as text (rows joined by | when `all`), or "error N".
+std::string Outcome(db::Connection& c, const std::string& sql) {
+  try {
+    auto rows = c.Open(FromUtf8(sql));
+    std::string out;
+    for (; !rows->Eof(); rows->MoveNext()) {
+      if (!out.empty()) out += "|";
+      const Variant v = rows->Field(0);
+      out += v.IsNull() ? "NULL" : ToUtf8(v.ToText());
+    }
+    return out;
+  } catch (const Error& e) {
+    return "error " + std::to_string(e.number);
+  }
+}
+
+struct Rule {
+  const char* sql;
+  const char* sqlServer;         // SQL Server's documented result
+  const char* engine = nullptr;  // the engine's, where it differs
+  const char* why = nullptr;     // and why
+};
+
+TEST(EngineSqlServerRules, CollationAndTyping) {
+  TempDatabase db(false);
+  auto c = db::Open(db.cs());
+  c->Open(u"CREATE TABLE r (id int IDENTITY(1,1) PRIMARY KEY, name varchar(20) NULL, n int NULL)");
+  c->Open(u"INSERT INTO r (name, n) VALUES ('Smith  ', 1)");
+  c->Open(u"INSERT INTO r (name, n) VALUES ('\u00e9clair', 2)");
+  c->Open(u"INSERT INTO r (name, n) VALUES ('Belgium', 3)");
+  c->Open(u"INSERT INTO r (name, n) VALUES ('\u00c5land', 4)");
+  c->Open(u"INSERT INTO r (name, n) VALUES ('eclair', 5)");
+  const Rule rules[] = {
+      {"SELECT 1 AS public", "error 156"},
+      {"SELECT 1 AS [public]", "1"},
+      {"SELECT q.name FROM r AS x", "error 4104", "error 207",
+       "SQLite names an unknown alias as an unknown column"},
+      {"SELECT count(*) FROM [dbo].[r]", "5"},
+      {"SELECT 1 / 0", "error 8134"},
+      {"SELECT CAST(2147483647 AS int) + 1", "error 8115", "2147483648",
+       "the engine's integer arithmetic is 64-bit"},
+      {"SELECT CAST('abc' AS int)", "error 245"},
+      {"SELECT CONVERT(int, 'abc')", "error 245"},
+      {"SELECT CONVERT(int, name) FROM r WHERE n = 1", "error 245"},
+      {"SELECT CONVERT(int, 'abc') FROM r WHERE n = 1", "error 245"},
+      {"SELECT CAST('abc' AS decimal(10,2))", "error 8114"},
+      {"SELECT CAST('abc' AS datetime)", "error 241"},
+      {"SELECT CAST(300 AS tinyint)", "error 220"},
+      {"SELECT CAST(123.5 AS decimal(3,1))", "error 8115"},
+      {"SELECT count(*) FROM r WHERE n = 'abc'", "error 245"},
+      {"INSERT INTO r (id, name) VALUES (99, 'x')", "error 544", "",
+       "an explicit identity value is taken (tests and tools write them)"},
+      {"SELECT count(*) FROM r WHERE name = 'Smith'", "1", "0", "NOCASE counts trailing spaces"},
+      {"SELECT count(*) FROM r WHERE name = 'SMITH'", "1", "0", "NOCASE counts trailing spaces"},
+      {"SELECT count(*) FROM r WHERE name = '\u00c9CLAIR'", "1", "0",
+       "NOCASE folds ASCII letters only"},
+      {"SELECT count(*) FROM r WHERE name = 'ECLAIR'", "1"},
+      {"SELECT name FROM r WHERE n IN (3, 4) ORDER BY name", "\u00c5land|Belgium",
+       "Belgium|\u00c5land", "NOCASE sorts by code point"},
+      {"SELECT min(name) FROM r WHERE n IN (3, 4)", "\u00c5land", "Belgium",
+       "NOCASE sorts by code point"},
+      {"SELECT count(DISTINCT name) FROM r WHERE n IN (2, 5)", "2"},
+      {"SELECT count(*) FROM r WHERE name LIKE '[a-c]%'", "1", "0",
+       "SQLite's LIKE has no character classes"},
+      {"SELECT count(*) FROM r WHERE name LIKE '[^a-z]%'", "2", "0",
+       "SQLite's LIKE has no character classes"},
+      {"SELECT REPLACE('aAa', 'a', 'x')", "xxx"},
+      {"SELECT REPLACE('\u00c9t\u00e9 ete', '\u00e9', 'e')", "ete ete"},
+      {"SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", "ab", "abcdef",
+       "isNull takes the type of a column only"},
+      {"SELECT CASE WHEN 1 = 0 THEN 1 ELSE 'a' END", "error 245", "a",
+       "no type precedence across CASE arms"},
+      {"SELECT COALESCE(NULL, 'a', 1)", "error 245", "a",
+       "no type precedence across COALESCE arguments"},
+  };
+  int same = 0, differs = 0;
+  for (const Rule& r : rules) {
+    const std::string got = Outcome(*c, r.sql);
+    EXPECT_EQ(got, r.engine ? r.engine : r.sqlServer) << r.sql;
+    if (r.engine) {
+      ++differs;
+      std::printf("differs: %s gives %s, SQL Server %s (%s)\n", r.sql, r.engine, r.sqlServer,
+                  r.why);
+    } else {
+      ++same;
+    }
+  }
+  std::printf("SQL Server rules: %d as SQL Server, %d differ\n", same, differs);
+  c->Close();
+}
+
+}  // namespace
+}  // namespace vexlan256
