@@ -65,7 +65,7 @@ std::string Page(const std::string& title, const std::string& body) {
          "<nav aria-label=\"Sections\"><ul><li><a href=\"/\" class=\"brand\"><strong>vexlan256"
          "</strong> sample site</a></li></ul><ul class=\"sections\">" +
          nav + "</ul></nav></header>\n<main class=\"container\">\n<h1>" + Html(title) + "</h1>\n" +
-         body + "</main>\n<script src=\"/common/site.js\"></script>\n</body></html>\n";
+         body + "</main>\n</body></html>\n";
 }
 
 void SendPage(httplib::Response& res, const std::string& title, const std::string& body,

@@ -433,6 +433,7 @@ void Write(address& a, const char* member, const std::string& what,
   try {
     call();
   } catch (const Error& e) {
+    if (e.number == kLocked) throw;
     Log(std::string(member) + ": " + std::to_string(e.number) + " " + ToUtf8(e.description));
     throw NotSaved{"Nothing was saved: " + what + " could not be stored."};
   }
@@ -453,6 +454,9 @@ std::string SaveAsOneUnit(const std::function<void()>& writes) {
   } catch (const NotSaved& n) {
     return n.message;
   } catch (const Error& e) {
+    // A database busy with another writer is the page's answer 503 (Guarded), not a
+    // refusal of what was typed.
+    if (e.number == kLocked) throw;
     Log("database: " + std::to_string(e.number) + " " + ToUtf8(e.description));
     return "Nothing was saved: the database refused the change (the details are in the "
            "server's log).";
