@@ -1,6 +1,6 @@
 // Saving the address form: validation, the road of one request from a new address
 // through an update in place to a replacement, the size policy, and failures.
-#include "records_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {
