@@ -10,6 +10,7 @@
 #include "commands.hpp"
 #include "core/dispatch.hpp"
 #include "core/text_helpers.hpp"
+#include "site/bounded_server.hpp"
 #include "site/pages.hpp"
 
 namespace vexlan256::cmd {
@@ -44,7 +45,8 @@ int Serve(int argc, char** argv) {
               << "; make a database with: vexlan256 init-db PATH --sample\n";
     return 2;
   }
-  httplib::Server server;
+  // Each request must arrive whole within its deadline (site/bounded_server.hpp).
+  site::BoundedServer server;
   // Each answer leaves at once: with Nagle's algorithm on, a body sent after its headers
   // waits for the client's delayed acknowledgement (some 40 ms a request).
   server.set_tcp_nodelay(true);
