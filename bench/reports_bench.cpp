@@ -107,7 +107,7 @@ void BM_RenderUrl(benchmark::State& state) {
   Report r;
   r.LoadReport({.theReportRef = static_cast<std::int16_t>(report)});
   Variant first(std::int32_t{1});
-  const std::int16_t page = r.PageInstanceItem(first)->ReportPageInstanceRef();
+  const std::int32_t page = r.PageInstanceItem(first)->ReportPageInstanceRef();
   r.SetupReportToRender(
       {.theReportRef = static_cast<std::int16_t>(report), .theReportPageRef = page});
   if (r.CurrentPageInstance()->ParameterSet()->ParameterCount() != n)

@@ -100,19 +100,22 @@ void BM_ScaleAmendLocation(benchmark::State& state) {
   const Members& m = Db(state.range(0));
   m.Use();
   address a;
-  bool odd = false;
-  std::int32_t result = 0;
-  for (auto _ : state) {
+  auto amend = [&](const char16_t* postcode) {
     AmmendLocationArgs f{.sfEntityType = u"INDIVIDUAL",
                          .sfSysRef = m.person,
                          .sfEntLocRef = m.link,
                          .sfAddress1 = u"7 Bench Road",
                          .sfTown = u"Leeds",
-                         .sfPostcode = (odd = !odd) ? u"LS2 9ZZ" : u"LS2 1AA",
+                         .sfPostcode = postcode,
                          .sfMain = u"Y",
                          .sfType = 6};
-    benchmark::DoNotOptimize(result = a.AmmendLocation(f));
-  }
+    return a.AmmendLocation(f);
+  };
+  amend(u"LS2 0AA");  // every timed call changes the postcode, the first one too
+  bool odd = false;
+  std::int32_t result = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(result = amend((odd = !odd) ? u"LS2 9ZZ" : u"LS2 1AA"));
   if (result != m.link) state.SkipWithError("not changed in place");
 }
 BENCHMARK(BM_ScaleAmendLocation)->Arg(1000)->Arg(100000);

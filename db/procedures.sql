@@ -190,7 +190,9 @@ END
 GO
 
 -- One link per page instance and parameter: a saved parameter replaces the page
--- instance's earlier link to the same parameter, or to the same definition.
+-- instance's earlier link to the same parameter, or to the same definition. A link that
+-- is already the one asked for is kept (only its user context is written), so that
+-- saving what was loaded changes no row.
 CREATE PROCEDURE usp_updateXrefReportParamTable
   @ReportPageInstanceRef int,
   @ReportParameterDefRef int,
@@ -199,12 +201,22 @@ CREATE PROCEDURE usp_updateXrefReportParamTable
 AS
 BEGIN
   SET NOCOUNT ON
+  UPDATE report_page_instance_parameter SET user_context = REPLACE(@UserContext, '''''', '''')
+  WHERE report_page_instance_ref = @ReportPageInstanceRef AND report_parameter_ref = @ReportParameterRef
+    AND report_parameter_definition_ref = @ReportParameterDefRef
   DELETE FROM report_page_instance_parameter
   WHERE report_page_instance_ref = @ReportPageInstanceRef
     AND (report_parameter_ref = @ReportParameterRef
          OR (@ReportParameterDefRef > 0 AND report_parameter_definition_ref = @ReportParameterDefRef))
+    AND report_page_instance_parameter_ref <> isNull((SELECT min(report_page_instance_parameter_ref)
+      FROM report_page_instance_parameter
+      WHERE report_page_instance_ref = @ReportPageInstanceRef AND report_parameter_ref = @ReportParameterRef
+        AND report_parameter_definition_ref = @ReportParameterDefRef), 0)
   INSERT INTO report_page_instance_parameter (report_page_instance_ref, report_parameter_definition_ref,
                                               report_parameter_ref, user_context)
-  VALUES (@ReportPageInstanceRef, @ReportParameterDefRef, @ReportParameterRef, REPLACE(@UserContext, '''''', ''''))
+  SELECT @ReportPageInstanceRef, @ReportParameterDefRef, @ReportParameterRef, REPLACE(@UserContext, '''''', '''')
+  WHERE NOT EXISTS (SELECT 1 FROM report_page_instance_parameter
+    WHERE report_page_instance_ref = @ReportPageInstanceRef AND report_parameter_ref = @ReportParameterRef
+      AND report_parameter_definition_ref = @ReportParameterDefRef)
 END
 GO

@@ -57,7 +57,9 @@ class address : public Dispatchable {
                           std::int32_t& sfContLocRef);
 
   // Saves a posted address form under the site's update policy: -1 when validation
-  // failed (messages in LastError), 0 when nothing was written, else the owner's link.
+  // failed (messages in LastError), -2 when sfEntLocRef names a link that is no longer
+  // current (another save ended it meanwhile: nothing is written, LastError says so),
+  // 0 when nothing was written, else the owner's link.
   // Traps failures (description, source and step in LastError).
   std::int32_t AmmendLocation(AmmendLocationArgs& a);
 

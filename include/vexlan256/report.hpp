@@ -26,8 +26,8 @@ struct LoadReportArgs {
   Text theUserContext{};          // omitted or empty: "Unknown"
   Text theConnectionString{};
 };
-// Raises 94 (no page instance numbers), 13 (not a number) or 6 (past 32767) from the
-// next number before anything is inserted.
+// Raises 94 (no page instance numbers), 13 (not a number) or 6 (past 2147483647) from
+// the next number before anything is inserted; a failure inserts nothing.
 struct CreateNewPageInstanceArgs {
   std::int16_t theReportRef = 0;
   Text thePageName{};     // the new page instance's name
@@ -36,14 +36,14 @@ struct CreateNewPageInstanceArgs {
 };
 struct SetupReportToRenderArgs {
   std::int16_t theReportRef = 0;
-  std::int16_t theReportPageRef = 0;  // ReportPageInstanceRef made current (not checked)
+  std::int32_t theReportPageRef = 0;  // ReportPageInstanceRef made current (not checked)
   Text strConnectionString{};
 };
 // Raises 5 when the page instance is not loaded. The link ends with the report, the page
 // and an HMAC-SHA256 signature of the whole link (docs/report-links.md).
 struct ReportRenderURLArgs {
   Text theGlobalHashKey{};                 // appended to each value before its MD5 checksum
-  std::int16_t ReportPageInstanceRef = 0;  // omitted or 0: the current page instance
+  std::int32_t ReportPageInstanceRef = 0;  // omitted or 0: the current page instance
 };
 
 class Report : public Dispatchable {
@@ -105,7 +105,7 @@ class Report : public Dispatchable {
   KeyedList<ReportPageInstance> PageInstances_;  // key: ReportPageInstanceRef as decimal text
   Text ReportUserContext_;
   Text RenderPageName_;  // the render page (column ASPFileNameNew)
-  std::int16_t CurrentPageInstanceRef_ = 0;
+  std::int32_t CurrentPageInstanceRef_ = 0;
   // Key: ReportParameterDefinitionRef as decimal text. Created by the first reset.
   std::optional<KeyedList<ReportOriginalParameter>> OriginalParameters_;
 };

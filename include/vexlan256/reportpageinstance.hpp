@@ -15,20 +15,21 @@ namespace vexlan256 {
 
 namespace reports {
 struct PageInstanceFields;
-}
+struct ObjectFields;
+}  // namespace reports
 
 class ReportPageInstance : public Dispatchable {
  public:
   ReportPageInstance();
   const ClassInfo& Class() const override;
 
-  std::int16_t ReportPageInstanceRef() const;  // 0 until stored or loaded
+  std::int32_t ReportPageInstanceRef() const;  // 0 until stored or loaded
   std::int16_t ReportRef() const;
   void ReportRef(std::int16_t value);
   Text PageName() const;  // display form
   void PageName(const Text& value);
-  std::int16_t PageReportRef() const;  // running number within the report
-  void PageReportRef(std::int16_t value);
+  std::int32_t PageReportRef() const;  // running number within the report
+  void PageReportRef(std::int32_t value);
   ReportPageInstanceStatus PageReportStatus() const;  // 0 until set or loaded
   void PageReportStatus(ReportPageInstanceStatus value);
   // The page instance's own set, created with it and never replaced.
@@ -55,18 +56,19 @@ class ReportPageInstance : public Dispatchable {
 
   // Loads the stored page instance and its parameter set; theUserContext becomes the
   // page instance's and its parameters' user context.
-  void LoadPageInstance(std::int16_t& thePageInstanceRef, Text& theUserContext);
+  void LoadPageInstance(std::int32_t& thePageInstanceRef, Text& theUserContext);
   // Inserts the page instance (number 0; the new number is kept) or updates its name,
   // running number, status and user context, then saves its parameters.
   void SavePageInstance();
 
  private:
+  friend struct reports::ObjectFields;
   reports::PageInstanceFields Fields();
 
-  std::int16_t ReportPageInstanceRef_ = 0;
+  std::int32_t ReportPageInstanceRef_ = 0;
   std::int16_t ReportRef_ = 0;
   Text PageName_;
-  std::int16_t PageReportRef_ = 0;
+  std::int32_t PageReportRef_ = 0;
   ReportPageInstanceStatus PageReportStatus_{};
   std::shared_ptr<ReportParameterSet> ParameterSet_;
   Text ReportPageUserContext_;

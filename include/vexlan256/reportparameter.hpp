@@ -9,14 +9,18 @@
 
 namespace vexlan256 {
 
+namespace reports {
+struct ObjectFields;
+}
+
 // Properties marked "display form" read back with every doubled apostrophe made single;
 // every property stores what is written unchanged.
 class ReportParameter : public Dispatchable {
  public:
   const ClassInfo& Class() const override;
 
-  std::int16_t ParameterRef() const;  // number of the stored row; 0 = never stored
-  void ParameterRef(std::int16_t value);
+  std::int32_t ParameterRef() const;  // number of the stored row; 0 = never stored
+  void ParameterRef(std::int32_t value);
   std::int16_t ParameterDefinitionRef() const;
   void ParameterDefinitionRef(std::int16_t value);
   bool ParameterUserDefined() const;
@@ -49,8 +53,9 @@ class ReportParameter : public Dispatchable {
   void ParameterPublic(bool value);
 
  private:
+  friend struct reports::ObjectFields;
   // Initial values of a new parameter.
-  std::int16_t ParameterRef_ = 0;
+  std::int32_t ParameterRef_ = 0;
   std::int16_t ParameterDefinitionRef_ = 0;
   bool ParameterUserDefined_ = false;
   Text ParameterName_;

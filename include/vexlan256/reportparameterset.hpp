@@ -14,7 +14,8 @@ namespace vexlan256 {
 
 namespace reports {
 struct ParameterSetFields;
-}
+struct ObjectFields;
+}  // namespace reports
 
 // Arguments of AddParameter and privAddParameter.
 // The definition's own fields are read from the database; an unknown definition
@@ -26,7 +27,7 @@ struct AddParameterArgs {
   Variant theParameterValue{};
   Text theParameterPrompt{};
   ReportParameterDataType theParameterDataType{};
-  std::int16_t theParameterRef = 0;  // the stored row; omitted or 0: inserted when saved
+  std::int32_t theParameterRef = 0;  // the stored row; omitted or 0: inserted when saved
   bool theParameterPublic = false;   // omitted: false
 };
 
@@ -42,7 +43,7 @@ class ReportParameterSet : public Dispatchable {
   // Clears the set and fills it from the report's definitions, then from the page
   // instance's saved parameters (which replace the defaults). The page instance number
   // and user context are kept for saving; a NULL column raises at that column.
-  void LoadReportParameters(std::int16_t& theReportPageInstanceRef, std::int16_t& theReportRef,
+  void LoadReportParameters(std::int32_t& theReportPageInstanceRef, std::int16_t& theReportRef,
                             Text& theUserContext);
   // Adds (or replaces, moving it to the end) the parameter of one definition, over a
   // connection of its own.
@@ -61,11 +62,12 @@ class ReportParameterSet : public Dispatchable {
   void SaveReportParameters();
 
  private:
+  friend struct reports::ObjectFields;
   reports::ParameterSetFields Fields();
 
   KeyedList<ReportParameter> SetParameters_;  // key: ParameterDefinitionRef as decimal text
   Text SetUserContext_;
-  std::int16_t SetPageInstanceRef_ = 0;
+  std::int32_t SetPageInstanceRef_ = 0;
 };
 
 }  // namespace vexlan256

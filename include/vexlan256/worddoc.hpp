@@ -38,7 +38,7 @@ class WordDoc : public Dispatchable {
   Text DNSConnectionString;          // connection string of every database access of the object
   std::int32_t IndProgrammeRef = 0;  // the statement is written only when greater than 0
   std::int16_t WordTableFormat = 0;  // table format of the course tables; below 0 set to 0
-  Text ErrNo;    // number of the last failure caught by GenerateCPDDocument, as text
+  Text ErrNo;    // number of the last failure caught by GenerateCPDDocument or a save, as text
   Text ErrDesc;  // its description
 
   // Registers a statement whose first row fills the bookmarks named by its columns
@@ -53,8 +53,8 @@ class WordDoc : public Dispatchable {
   // Starts a document engine and opens a new document on the template.
   bool SetOptions(Text& templateName);
   // Protects (when asked), saves and closes the document; false when saving failed (the
-  // failure goes to the system log). Without an open document: raises 91 when
-  // protection is asked, else false.
+  // failure is in ErrNo and ErrDesc, and goes to the system log). Without an open document: raises
+  // 91 when protection is asked, else false.
   bool ClearOptions(ClearOptionsArgs& a);
   bool ClearOptions(ClearOptionsArgs&& a) { return ClearOptions(a); }
   // Sets a bookmark's text; false when the document has no such bookmark. Raises 91

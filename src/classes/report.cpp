@@ -69,11 +69,11 @@ const ClassInfo& ReportClass() {
       return Variant();
     });
     b.Method(u"SetupReportToRender",
-             {P{u"theReportRef", T::Integer}, P{u"theReportPageRef", T::Integer},
+             {P{u"theReportRef", T::Integer}, P{u"theReportPageRef", T::Long},
               P{u"strConnectionString", T::String, true}},
              T::Empty, [](Report& r, Args& a) {
                SetupReportToRenderArgs x{.theReportRef = Read<std::int16_t>(a[0]),
-                                         .theReportPageRef = Read<std::int16_t>(a[1])};
+                                         .theReportPageRef = Read<std::int32_t>(a[1])};
                ReadOptional(a[2], x.strConnectionString);
                r.SetupReportToRender(x);
                WriteBack(a, 0, x.theReportRef);
@@ -83,7 +83,7 @@ const ClassInfo& ReportClass() {
              });
 
     b.Method(u"ReportRenderURL",
-             {P{u"theGlobalHashKey", T::String}, P{u"ReportPageInstanceRef", T::Integer, true}},
+             {P{u"theGlobalHashKey", T::String}, P{u"ReportPageInstanceRef", T::Long, true}},
              T::String, [](Report& r, Args& a) {
                ReportRenderURLArgs x{.theGlobalHashKey = Read<Text>(a[0])};
                ReadOptional(a[1], x.ReportPageInstanceRef);

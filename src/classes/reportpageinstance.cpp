@@ -18,10 +18,10 @@ const ClassInfo& ReportPageInstanceClass() {
     using R = ReportPageInstance;
     ClassBuilder<R> b(u"ReportPageInstance", u"{90FEB8E0-A1CB-4FB2-8D65-79C50A0E06C5}",
                       u"{9A8963F6-D0C6-44B6-9EAD-95600475C21D}");
-    b.ReadOnly(u"ReportPageInstanceRef", T::Integer, Get(&R::ReportPageInstanceRef));
+    b.ReadOnly(u"ReportPageInstanceRef", T::Long, Get(&R::ReportPageInstanceRef));
     b.Property(u"ReportRef", T::Integer, Get(&R::ReportRef), Let(&R::ReportRef));
     b.Property(u"PageName", T::String, Get(&R::PageName), Let(&R::PageName));
-    b.Property(u"PageReportRef", T::Integer, Get(&R::PageReportRef), Let(&R::PageReportRef));
+    b.Property(u"PageReportRef", T::Long, Get(&R::PageReportRef), Let(&R::PageReportRef));
     b.Property(u"PageReportStatus", T::Long, Get(&R::PageReportStatus), Let(&R::PageReportStatus));
     b.ReadOnly(u"ParameterSet", T::Object, Get(&R::ParameterSet));
     b.Property(u"ReportPageUserContext", T::String, Get(&R::ReportPageUserContext),
@@ -62,9 +62,9 @@ const ClassInfo& ReportPageInstanceClass() {
              });
 
     b.Method(u"LoadPageInstance",
-             {P{u"thePageInstanceRef", T::Integer}, P{u"theUserContext", T::String}}, T::Empty,
+             {P{u"thePageInstanceRef", T::Long}, P{u"theUserContext", T::String}}, T::Empty,
              [](R& self, Args& a) {
-               auto ref = Read<std::int16_t>(a[0]);
+               auto ref = Read<std::int32_t>(a[0]);
                auto context = Read<Text>(a[1]);
                self.LoadPageInstance(ref, context);
                WriteBack(a, 0, ref);
@@ -84,12 +84,12 @@ ReportPageInstance::ReportPageInstance() : ParameterSet_(std::make_shared<Report
 
 const ClassInfo& ReportPageInstance::Class() const { return ReportPageInstanceClass(); }
 
-std::int16_t ReportPageInstance::ReportPageInstanceRef() const { return ReportPageInstanceRef_; }
+std::int32_t ReportPageInstance::ReportPageInstanceRef() const { return ReportPageInstanceRef_; }
 std::int16_t ReportPageInstance::ReportRef() const { return ReportRef_; }
 void ReportPageInstance::ReportRef(std::int16_t value) { ReportRef_ = value; }
 void ReportPageInstance::PageName(const Text& value) { PageName_ = value; }
-std::int16_t ReportPageInstance::PageReportRef() const { return PageReportRef_; }
-void ReportPageInstance::PageReportRef(std::int16_t value) { PageReportRef_ = value; }
+std::int32_t ReportPageInstance::PageReportRef() const { return PageReportRef_; }
+void ReportPageInstance::PageReportRef(std::int32_t value) { PageReportRef_ = value; }
 ReportPageInstanceStatus ReportPageInstance::PageReportStatus() const { return PageReportStatus_; }
 void ReportPageInstance::PageReportStatus(ReportPageInstanceStatus value) {
   PageReportStatus_ = value;
@@ -138,7 +138,7 @@ reports::PageInstanceFields ReportPageInstance::Fields() {
           ReportPageUserContext_};
 }
 
-void ReportPageInstance::LoadPageInstance(std::int16_t& thePageInstanceRef, Text& theUserContext) {
+void ReportPageInstance::LoadPageInstance(std::int32_t& thePageInstanceRef, Text& theUserContext) {
   auto f = Fields();
   reports::LoadPageInstance(f, thePageInstanceRef, theUserContext);
 }

@@ -15,7 +15,7 @@ const ClassInfo& ReportParameterClass() {
     using R = ReportParameter;
     ClassBuilder<R> b(u"ReportParameter", u"{87959D52-9382-4AF6-B3FF-4D882B0DFF6C}",
                       u"{5AB71627-0432-424F-BCDB-B2A4D47121AA}");
-    b.Property(u"ParameterRef", T::Integer, Get(&R::ParameterRef), Let(&R::ParameterRef));
+    b.Property(u"ParameterRef", T::Long, Get(&R::ParameterRef), Let(&R::ParameterRef));
     b.Property(u"ParameterDefinitionRef", T::Integer, Get(&R::ParameterDefinitionRef),
                Let(&R::ParameterDefinitionRef));
     b.Property(u"ParameterUserDefined", T::Boolean, Get(&R::ParameterUserDefined),
@@ -48,7 +48,7 @@ const ClassInfo& ReportParameterClass() {
 const ClassInfo& ReportParameter::Class() const { return ReportParameterClass(); }
 
 // Properties read back as held.
-std::int16_t ReportParameter::ParameterRef() const { return ParameterRef_; }
+std::int32_t ReportParameter::ParameterRef() const { return ParameterRef_; }
 std::int16_t ReportParameter::ParameterDefinitionRef() const { return ParameterDefinitionRef_; }
 bool ReportParameter::ParameterUserDefined() const { return ParameterUserDefined_; }
 ReportParameterDataType ReportParameter::ParameterDataType() const { return ParameterDataType_; }
@@ -61,7 +61,7 @@ std::int16_t ReportParameter::ParameterDefOrder() const { return ParameterDefOrd
 bool ReportParameter::ParameterPublic() const { return ParameterPublic_; }
 
 // Every property stores what is written unchanged.
-void ReportParameter::ParameterRef(std::int16_t value) { ParameterRef_ = value; }
+void ReportParameter::ParameterRef(std::int32_t value) { ParameterRef_ = value; }
 void ReportParameter::ParameterDefinitionRef(std::int16_t value) {
   ParameterDefinitionRef_ = value;
 }

@@ -15,10 +15,10 @@ namespace {
 std::vector<ParamInfo> AddParameterParams() {
   using P = ParamInfo;
   using T = VarType;
-  return {P{u"theParameterDefRef", T::Integer},    P{u"theParameterUserDefined", T::Boolean},
-          P{u"theParameterName", T::String},       P{u"theParameterValue"},
-          P{u"theParameterPrompt", T::String},     P{u"theParameterDataType", T::Long},
-          P{u"theParameterRef", T::Integer, true}, P{u"theParameterPublic", T::Boolean, true}};
+  return {P{u"theParameterDefRef", T::Integer}, P{u"theParameterUserDefined", T::Boolean},
+          P{u"theParameterName", T::String},    P{u"theParameterValue"},
+          P{u"theParameterPrompt", T::String},  P{u"theParameterDataType", T::Long},
+          P{u"theParameterRef", T::Long, true}, P{u"theParameterPublic", T::Boolean, true}};
 }
 
 auto AddParameterBody(void (ReportParameterSet::*add)(AddParameterArgs&)) {
@@ -56,10 +56,10 @@ const ClassInfo& ReportParameterSetClass() {
     b.ReadOnly(u"NewEnum", T::Object, Get(&S::NewEnum));
     b.ReadOnly(u"ParameterCount", T::Integer, Get(&S::ParameterCount));
     b.Method(u"LoadReportParameters",
-             {P{u"theReportPageInstanceRef", T::Integer}, P{u"theReportRef", T::Integer},
+             {P{u"theReportPageInstanceRef", T::Long}, P{u"theReportRef", T::Integer},
               P{u"theUserContext", T::String}},
              T::Empty, [](S& self, Args& a) {
-               auto pageInstanceRef = Read<std::int16_t>(a[0]);
+               auto pageInstanceRef = Read<std::int32_t>(a[0]);
                auto reportRef = Read<std::int16_t>(a[1]);
                auto context = Read<Text>(a[2]);
                self.LoadReportParameters(pageInstanceRef, reportRef, context);
@@ -103,7 +103,7 @@ reports::ParameterSetFields ReportParameterSet::Fields() {
   return {SetParameters_, SetUserContext_, SetPageInstanceRef_};
 }
 
-void ReportParameterSet::LoadReportParameters(std::int16_t& theReportPageInstanceRef,
+void ReportParameterSet::LoadReportParameters(std::int32_t& theReportPageInstanceRef,
                                               std::int16_t& theReportRef, Text& theUserContext) {
   auto f = Fields();
   reports::LoadReportParameters(f, theReportPageInstanceRef, theReportRef, theUserContext);

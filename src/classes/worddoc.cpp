@@ -138,7 +138,9 @@ bool WordDoc::ClearOptions(ClearOptionsArgs& a) {
     engine_.reset();
     return true;
   } catch (const Error& e) {
-    // Nobody waits for this notice: it goes to the system log.
+    // The caller reads why from ErrNo and ErrDesc; the system log gets the notice too.
+    ErrNo = ToText(e.number);
+    ErrDesc = e.description;
     platform::WriteEvent(platform::EventKind::Error,
                          u"Word Error: " + ToText(e.number) + u": " + e.description);
     engine_.reset();

@@ -144,6 +144,8 @@ std::string ToUtf8(TextView in) {
       std::uint32_t cp = 0x10000 + ((cu - 0xD800) << 10) + (in[i + 1] - 0xDC00);
       AppendUtf8(out, cp);
       ++i;
+    } else if (cu >= 0xD800 && cu < 0xE000) {
+      AppendUtf8(out, 0xFFFD);  // a lone surrogate has no UTF-8 form; the next unit is kept
     } else {
       AppendUtf8(out, cu);
     }

@@ -28,4 +28,7 @@ void AddKeyedValue(KeyedList<ReportPageInstanceTpParam>& list, const Text& key, 
   list.Add(std::move(entry), key);
 }
 
+PageInstanceFields ObjectFields::Of(ReportPageInstance& p) { return p.Fields(); }
+ParameterSetFields ObjectFields::Of(ReportParameterSet& s) { return s.Fields(); }
+
 }  // namespace vexlan256::reports

@@ -25,15 +25,15 @@ struct ReportFields {
   KeyedList<ReportPageInstance>& PageInstances;
   Text& ReportUserContext;
   Text& RenderPageName;
-  std::int16_t& CurrentPageInstanceRef;
+  std::int32_t& CurrentPageInstanceRef;
   std::optional<KeyedList<ReportOriginalParameter>>& OriginalParameters;
 };
 
 struct PageInstanceFields {
-  std::int16_t& ReportPageInstanceRef;
+  std::int32_t& ReportPageInstanceRef;
   std::int16_t& ReportRef;
   Text& PageName;
-  std::int16_t& PageReportRef;
+  std::int32_t& PageReportRef;
   ReportPageInstanceStatus& PageReportStatus;
   const std::shared_ptr<ReportParameterSet>& ParameterSet;
   Text& ReportPageUserContext;
@@ -42,7 +42,17 @@ struct PageInstanceFields {
 struct ParameterSetFields {
   KeyedList<ReportParameter>& SetParameters;
   Text& SetUserContext;
-  std::int16_t& SetPageInstanceRef;
+  std::int32_t& SetPageInstanceRef;
+};
+
+// The report work's way into the objects' fields as held (not through the display-form
+// properties), so that a load followed by a save writes back what was read.
+struct ObjectFields {
+  static PageInstanceFields Of(ReportPageInstance& p);
+  static ParameterSetFields Of(ReportParameterSet& s);
+  static const Text& HeldName(const ReportParameter& p) { return p.ParameterName_; }
+  static const Variant& HeldValue(const ReportParameter& p) { return p.ParameterValue_; }
+  static const Text& HeldPrompt(const ReportParameter& p) { return p.ParameterPrompt_; }
 };
 
 // Texts are stored with every apostrophe doubled (SqlQuote) and read back, where the

@@ -1,6 +1,7 @@
 #include "reports/parameter_sets.hpp"
 
 #include "core/text_helpers.hpp"
+#include "data_access/data_access.hpp"
 #include "reports/procedures.hpp"
 
 namespace vexlan256::reports {
@@ -10,7 +11,7 @@ std::shared_ptr<db::Connection>& ReportConnection() {
   return connection;
 }
 
-void LoadReportParameters(ParameterSetFields& s, std::int16_t pageInstanceRef,
+void LoadReportParameters(ParameterSetFields& s, std::int32_t pageInstanceRef,
                           std::int16_t reportRef, const Text& userContext) {
   auto& connection = ReportConnection();
   // A connection left open by a failed load is replaced (and so released) here.
@@ -52,7 +53,7 @@ void LoadReportParameters(ParameterSetFields& s, std::int16_t pageInstanceRef,
         .theParameterPrompt = TextColumn(row, u"ParameterPrompt"),
         .theParameterDataType =
             static_cast<ReportParameterDataType>(Int32Column(row, u"rpparameterValueType")),
-        .theParameterRef = Int16Column(row, u"reportparameter_REF"),
+        .theParameterRef = Int32Column(row, u"reportparameter_REF"),
         .theParameterPublic = TruthColumn(row, u"parameterpublic")};
     PrivAddParameter(s, a, connection);
   }
@@ -105,23 +106,27 @@ void ClearReportParameters(ParameterSetFields& s) {
   s.SetParameters = KeyedList<ReportParameter>();
 }
 
-void SaveReportParameters(ParameterSetFields& s) {
+namespace {
+
+void SaveEveryParameter(ParameterSetFields& s) {
   auto connection = OpenConnection();
   const std::int32_t count = s.SetParameters.Count();
   for (std::int32_t i = 1; i <= count; ++i) {
     const auto& p = s.SetParameters.Item(Variant(i));
     // The seven values common to update and insert, in the procedures' order. Texts are
-    // read through the display-form properties and sent with apostrophes doubled.
+    // sent as held, with apostrophes doubled (the procedures undo the doubling), so that
+    // what was loaded is stored back unchanged: the display form would turn a stored
+    // "''" into "'" and the value's trimming would drop its spaces.
     auto values = [&](Procedure& proc) {
-      proc.Text255(u"ParameterName", SqlQuote(p->ParameterName()))
-          .Text255(u"ParameterValue", SqlQuote(p->ParameterValue().text()))
-          .Text255(u"ParameterPrompt", SqlQuote(p->ParameterPrompt()))
+      proc.Text255(u"ParameterName", SqlQuote(ObjectFields::HeldName(*p)))
+          .Text255(u"ParameterValue", SqlQuote(ObjectFields::HeldValue(*p).ToText()))
+          .Text255(u"ParameterPrompt", SqlQuote(ObjectFields::HeldPrompt(*p)))
           .Truth(u"ParameterUserDefined", p->ParameterUserDefined())
           .Integer(u"ParameterValueType", p->ParameterDataType())
           .Text255(u"ParameterContextRef", SqlQuote(s.SetUserContext))
           .Truth(u"ParameterPublic", p->ParameterPublic());
     };
-    std::int16_t number = 0;
+    std::int32_t number = 0;
     if (p->ParameterRef() != 0) {
       Procedure update(connection, u"usp_updateReportParameter");
       update.Integer(u"ParameterRef", p->ParameterRef());
@@ -134,7 +139,7 @@ void SaveReportParameters(ParameterSetFields& s) {
       insert.ReturnValue(u"ReturnParamID");
       values(insert);
       insert.Execute();
-      number = insert.Value(u"ReturnParamID").ToInteger();
+      number = insert.Value(u"ReturnParamID").ToLong();
     }
     Procedure(connection, u"usp_updateXrefReportParamTable")
         .Integer(u"ReportPageInstanceRef", s.SetPageInstanceRef)
@@ -144,6 +149,13 @@ void SaveReportParameters(ParameterSetFields& s) {
         .Execute();
   }
   connection->Close();
+}
+
+}  // namespace
+
+void SaveReportParameters(ParameterSetFields& s) {
+  // Every parameter and its link land together, or none does.
+  AsOneUnit([&] { SaveEveryParameter(s); });
 }
 
 }  // namespace vexlan256::reports

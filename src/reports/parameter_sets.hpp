@@ -16,7 +16,7 @@ namespace vexlan256::reports {
 // that fails (the late-bound privAddParameter runs over it, and fails without it).
 std::shared_ptr<db::Connection>& ReportConnection();
 
-void LoadReportParameters(ParameterSetFields& s, std::int16_t pageInstanceRef,
+void LoadReportParameters(ParameterSetFields& s, std::int32_t pageInstanceRef,
                           std::int16_t reportRef, const Text& userContext);
 // Over `connection`, which must be open.
 void PrivAddParameter(ParameterSetFields& s, const AddParameterArgs& a,

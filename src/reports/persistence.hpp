@@ -14,10 +14,10 @@ void LoadReport(ReportFields& r, std::int16_t reportRef, const Text& userContext
 void CreateNewPageInstance(ReportFields& r, std::int16_t reportRef, const Text& pageName,
                            const Text& userContext, const Text& connectionString);
 void SaveReport(ReportFields& r);
-void SetupReportToRender(ReportFields& r, std::int16_t reportRef, std::int16_t pageRef,
+void SetupReportToRender(ReportFields& r, std::int16_t reportRef, std::int32_t pageRef,
                          const Text& connectionString);
 
-void LoadPageInstance(PageInstanceFields& p, std::int16_t pageInstanceRef, const Text& userContext);
+void LoadPageInstance(PageInstanceFields& p, std::int32_t pageInstanceRef, const Text& userContext);
 void SavePageInstance(PageInstanceFields& p);
 
 }  // namespace vexlan256::reports

@@ -9,7 +9,9 @@ thread_local std::uint64_t calls = 0;
 thread_local CallObserver observer;
 }  // namespace
 
-std::shared_ptr<db::Connection> OpenConnection() { return db::Open(GetConnectionString()); }
+std::shared_ptr<db::Connection> OpenConnection() {
+  return vexlan256::OpenConnection(GetConnectionString());
+}
 
 Procedure::Procedure(std::shared_ptr<db::Connection> connection, Text name)
     : command_(std::move(connection), std::move(name)) {}

@@ -11,7 +11,8 @@
 
 namespace vexlan256::reports {
 
-// A connection of the member's own, opened with the thread's connection string.
+// A connection of the member's own, opened with the thread's connection string; inside
+// a unit of work (data_access/data_access.hpp), the unit's connection.
 std::shared_ptr<db::Connection> OpenConnection();
 
 class Procedure {

@@ -181,8 +181,8 @@ Text BuildDateCheck(double date, std::int32_t index, const Text& passName, const
   return out;
 }
 
-Text ReportRenderURL(const ReportFields& r, const Text& hashKey, std::int16_t pageInstanceRef) {
-  const std::int16_t number = pageInstanceRef != 0 ? pageInstanceRef : r.CurrentPageInstanceRef;
+Text ReportRenderURL(const ReportFields& r, const Text& hashKey, std::int32_t pageInstanceRef) {
+  const std::int32_t number = pageInstanceRef != 0 ? pageInstanceRef : r.CurrentPageInstanceRef;
   const auto& page = r.PageInstances.Item(Variant(ToText(number)));
   const auto set = page->ParameterSet();
   const std::int16_t n = set->ParameterCount();

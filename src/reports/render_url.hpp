@@ -54,6 +54,6 @@ Text BuildDateCheck(double date, std::int32_t index, const Text& passName, const
 // a two-digit year as 2000-2029 or 1930-1999, or the ISO form yyyy-mm-dd; each may be
 // followed by a time. A time alone counts as the date 30/12/1899. Anything else (two
 // parts, a day the month does not have, words) is sent without date parts.
-Text ReportRenderURL(const ReportFields& r, const Text& hashKey, std::int16_t pageInstanceRef);
+Text ReportRenderURL(const ReportFields& r, const Text& hashKey, std::int32_t pageInstanceRef);
 
 }  // namespace vexlan256::reports

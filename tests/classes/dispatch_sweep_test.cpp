@@ -19,7 +19,7 @@
 #include <string>
 
 #include "core/dispatch.hpp"
-#include "db/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 #include "vexlan256/settings.hpp"
 
 namespace vexlan256::testing {

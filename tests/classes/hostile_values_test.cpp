@@ -15,8 +15,8 @@
 #include <string>
 
 #include "core/dispatch.hpp"
-#include "db/db_fixture.hpp"
 #include "platform/db/sql_log.hpp"
+#include "support/db_fixture.hpp"
 #include "vexlan256/settings.hpp"
 
 namespace vexlan256::testing {

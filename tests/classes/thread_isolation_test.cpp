@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "db/db_fixture.hpp"
 #include "platform/db/database.hpp"
+#include "support/db_fixture.hpp"
 #include "vexlan256/object.hpp"
 #include "vexlan256/settings.hpp"
 

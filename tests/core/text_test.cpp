@@ -5,10 +5,25 @@
 
 using namespace vexlan256;
 
-TEST(Text, Utf8RoundTripKeepsLoneSurrogates) {
-  const Text samples[] = {u"",           u"plain",           u"caf\u00e9 \u20ac",
-                          u"\U0001F600", Text(1, u'\xD800'), Text(u"a") + char16_t(0xDC01) + u"b"};
+// Every UTF-8 written is valid: a lone surrogate (which has no UTF-8 form) becomes
+// U+FFFD and the unit after it is kept; it was written as an invalid 3-byte sequence.
+TEST(Text, Utf8IsValidAndALoneSurrogateBecomesTheReplacementCharacter) {
+  const Text samples[] = {u"", u"plain", u"caf\u00e9 \u20ac", u"\U0001F600 x\U0010FFFF"};
   for (const auto& s : samples) EXPECT_EQ(FromUtf8(ToUtf8(s)), s);
+  const struct {
+    Text in;
+    const char* out;
+  } lone[] = {
+      {Text(1, u'\xD800'), "\xEF\xBF\xBD"},
+      {Text(u"a") + char16_t(0xD800) + u"b",
+       "a\xEF\xBF\xBD"
+       "b"},  // not joined with the b
+      {Text(u"a") + char16_t(0xDC01) + u"b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {Text(u"\U0001F600").substr(0, 1) + u"\U0001F600", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : lone) EXPECT_EQ(ToUtf8(c.in), c.out);
   EXPECT_EQ(ToUtf8(u"\u20ac"), "\xE2\x82\xAC");
   EXPECT_EQ(FromUtf8("\xFF"
                      "a"),
@@ -27,7 +42,7 @@ TEST(Text, Utf8NonAsciiAtEveryPlaceOfALongText) {
                           {u"\u00e9", "\xC3\xA9"},
                           {u"\u20ac", "\xE2\x82\xAC"},
                           {u"\U0001D11E", "\xF0\x9D\x84\x9E"},
-                          {Text(1, u'\xDC00'), "\xED\xB0\x80"}};
+                          {u"\uFFFD", "\xEF\xBF\xBD"}};
   const std::string ascii = "<input value=\"0123456789\" name=abcdefghijklmnop>";
   for (const Piece& piece : pieces) {
     for (std::size_t at = 0; at <= ascii.size(); ++at) {

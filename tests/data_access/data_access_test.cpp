@@ -4,7 +4,7 @@
 #include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"
 #include "data_access/web_text.hpp"
-#include "db/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

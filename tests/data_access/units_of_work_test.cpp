@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "data_access/data_access.hpp"
-#include "db/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "db/db_fixture.hpp"
 #include "platform/db/sqlite/translator.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

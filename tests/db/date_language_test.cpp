@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data_access/data_access.hpp"
-#include "db/db_fixture.hpp"
 #include "platform/db/internal.hpp"
+#include "support/db_fixture.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256 {

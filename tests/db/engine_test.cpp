@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "db/db_fixture.hpp"
 #include "platform/db/internal.hpp"
 #include "platform/db/sqlite/translator.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

@@ -304,11 +304,12 @@ TEST_P(OdbcServer, ValuesKeepTheirTypesAndContent) {
   EXPECT_EQ(rows->Field(u"bigtext").ToText(), u"123456789012345678");
   EXPECT_EQ(rows->Field(u"note").ToText(), longText);
   // A whole-number decimal (what SCOPE_IDENTITY() gives) is the integer the embedded engine
-  // gives; an 18-digit one is a Double there too.
+  // gives; an 18-digit one is its digits as text there too (a Double would show 15).
   const Variant ident = rows->Field(u"ident");
   EXPECT_EQ(ident.type(), VarType::Long);
   EXPECT_EQ(ident.ToLong(), 7);
-  EXPECT_EQ(rows->Field(u"big").type(), VarType::Double);
+  EXPECT_EQ(rows->Field(u"big").type(), VarType::String);
+  EXPECT_EQ(rows->Field(u"big").ToText(), u"123456789012345678");
   if (GetParam() == Backend::Postgres) {
     // The site's short date order (dd/mm/yyyy by default) is the connection's, whatever the
     // server's own default (PostgreSQL's is month first).

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "db/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

@@ -2,7 +2,7 @@
 // dropped through one connection is what every other connection of the process runs next.
 #include <gtest/gtest.h>
 
-#include "db/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

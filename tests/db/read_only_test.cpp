@@ -2,8 +2,8 @@
 // the sample site uses for statements run on a GET (a mail merge preview).
 #include <gtest/gtest.h>
 
-#include "db/db_fixture.hpp"
 #include "platform/db/database.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

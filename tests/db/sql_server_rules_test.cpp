@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "db/db_fixture.hpp"
 #include "platform/db/database.hpp"
+#include "support/db_fixture.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256 {
@@ -84,8 +84,8 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
        "SQLite's LIKE has no character classes"},
       {"SELECT REPLACE('aAa', 'a', 'x')", "xxx"},
       {"SELECT REPLACE('\u00c9t\u00e9 ete', '\u00e9', 'e')", "ete ete"},
-      {"SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", "ab", "abcdef",
-       "isNull takes the type of a column only"},
+      {"SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", "ab"},
+      {"SELECT ISNULL(CONVERT(int, NULL), 'x')", "error 245"},
       {"SELECT CASE WHEN 1 = 0 THEN 1 ELSE 'a' END", "error 245", "a",
        "no type precedence across CASE arms"},
       {"SELECT COALESCE(NULL, 'a', 1)", "error 245", "a",

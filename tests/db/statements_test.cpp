@@ -2,7 +2,7 @@
 // embedded engine against the sample database.
 #include <gtest/gtest.h>
 
-#include "db/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <map>
 
-#include "db/db_fixture.hpp"
 #include "platform/db/sqlite/translator.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include "vexlan256/dedupe.hpp"
 
 #include <functional>
-#include "db/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 #include "core/text_helpers.hpp"
 #include "data_access/data_access.hpp"

@@ -7,8 +7,10 @@ its peak; fails on any request that failed or was answered with an error. With
 VEXLAN256_LOAD_MARKDOWN=FILE the figures and the load targets are also appended to FILE
 as a section of its own.
 Usage: load_wrk.py PORT DB SERVER-PID"""
+import atexit
 import os
 import re
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -38,11 +40,11 @@ with sqlite3.connect(db) as c:
 
 # The address form's fields as the browser would post them back, less the second address
 # line, which each save changes.
+# A site that guards its forms gets what a browser on its own pages sends: the session
+# cookie, the form's token (a hidden field, or the page's csrf-token meta) and Origin.
 answer = urllib.request.urlopen("%s/address?person=%d" % (site, person))
 html = answer.read().decode()
-# The form's token belongs to the session its cookie names; a browser sends both, and
-# its Origin.
-cookie = answer.headers.get("Set-Cookie", "").split(";", 1)[0]
+cookie = (answer.headers.get("Set-Cookie") or "").split(";", 1)[0]
 fields = {}
 for tag in re.findall(r"<input[^>]*>", html):
     name = re.search(r'\bname="([^"]*)"', tag)
@@ -57,26 +59,25 @@ for select in ("LocType", "Cref"):
         chosen = re.search(r'<option value="(\d+)"[^>]*selected', m.group(1))
         if chosen:
             fields[select] = chosen.group(1)
+token = re.search(r'<meta name="csrf-token" content="([^"]*)"', html)
+if token and "csrf_token" not in fields:
+    fields["csrf_token"] = token.group(1)
 body = urllib.parse.urlencode(fields)
 
 work = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, work, True)
 save_script = os.path.join(work, "save.lua")
 with open(save_script, "w") as f:
     f.write('local n = 0\n'
             'wrk.method = "POST"\n'
             'wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"\n'
-            'wrk.headers["Cookie"] = "%s"\n'
             'wrk.headers["Origin"] = "%s"\n'
+            '%s'
             'request = function()\n'
             '  n = n + 1\n'
             '  return wrk.format(nil, "/address/save", nil, "%s&Add2=Save+" .. n)\n'
-            'end\n' % (cookie, site, body.replace('"', '\\"')))
-status_script = os.path.join(work, "status.lua")
-with open(status_script, "w") as f:
-    f.write('local bad = 0\n'
-            'response = function(status, headers, body)\n'
-            '  if status >= 400 then bad = bad + 1 end\n'
-            'end\n')
+            'end\n' % (site, ('wrk.headers["Cookie"] = "%s"\n' % cookie) if cookie else "",
+                        body.replace('"', '\\"')))
 
 
 def unit(text):

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "db/db_fixture.hpp"
 #include "platform/db/database.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "platform/docx/docx.hpp"
 #include "platform/docx/package_fixture.hpp"
-#include "platform/ini/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "vexlan256/object.hpp"
 
 namespace vexlan256 {

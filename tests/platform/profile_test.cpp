@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/ini/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "platform/ini/profile.hpp"
 #include "vexlan256/error.hpp"
 

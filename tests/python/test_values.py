@@ -90,10 +90,9 @@ def test_texts_are_utf16_at_the_boundary():
     # MD5 takes the low byte of each UTF-16 code unit: U+1F600 is D83D DE00.
     assert m.md5("😀") == hashlib.md5(bytes([0x3D, 0x00])).hexdigest()
     assert m.md5("é") == hashlib.md5(b"\xe9").hexdigest()
-    # A result holding half a surrogate pair (initials take each word's first code unit)
-    # reaches Python with the replacement character in its place.
+    # Initials take each word's first character, a surrogate pair whole.
     a = vexlan256.CreateObject("vexlan256.address")
-    assert a.GetInitials("😀abc def") == "\ufffd D"
+    assert a.GetInitials("😀abc def") == "😀 D"
 
 
 @pytest.mark.parametrize("call, ok, overflow", [

@@ -28,7 +28,8 @@ TEST_F(ParameterSets, DefaultsFirstThenSavedValuesInTheirOrder) {
   const auto [report, page] = MakeTwo();
   const std::int16_t saved = SaveValue(page, u"A", u"'  York  '");
   ReportParameterSet s;
-  std::int16_t pageRef = page, reportRef = report;
+  std::int32_t pageRef = page;
+  std::int16_t reportRef = report;
   Text context = u"O''Neill";
   s.LoadReportParameters(pageRef, reportRef, context);
   EXPECT_EQ(reports::ReportConnection(), nullptr);  // closed and cleared
@@ -65,7 +66,8 @@ TEST_F(ParameterSets, DefaultsFirstThenSavedValuesInTheirOrder) {
 TEST_F(ParameterSets, AddParameterReplacesAndMovesToTheEnd) {
   const auto [report, page] = MakeTwo();
   ReportParameterSet s;
-  std::int16_t pageRef = page, reportRef = report;
+  std::int32_t pageRef = page;
+  std::int16_t reportRef = report;
   Text context = u"ctx";
   s.LoadReportParameters(pageRef, reportRef, context);
   const Variant a(DefinitionRef(u"A"));
@@ -94,7 +96,8 @@ TEST_F(ParameterSets, AddParameterReplacesAndMovesToTheEnd) {
 TEST_F(ParameterSets, SavingDefaultsTwiceInsertsTwiceAndLinksTheSecondRows) {
   const auto [report, page] = MakeTwo();
   ReportParameterSet s;
-  std::int16_t pageRef = page, reportRef = report;
+  std::int32_t pageRef = page;
+  std::int16_t reportRef = report;
   Text context = u"Pat O''Neill";
   s.LoadReportParameters(pageRef, reportRef, context);
   At(s, 1)->ParameterValue(Variant(u" O'Neill's  "));
@@ -105,7 +108,7 @@ TEST_F(ParameterSets, SavingDefaultsTwiceInsertsTwiceAndLinksTheSecondRows) {
   s.SaveReportParameters();
   EXPECT_EQ(std::stoi(Rows(u"SELECT count(*) FROM report_parameter")), std::stoi(before) + 4);
   EXPECT_EQ(At(s, 1)->ParameterRef(), 0);
-  // Values trimmed and stored as read, the context in display form as the set holds it
+  // Values stored as held (spaces kept), the context in display form as the set holds it
   // undoubled by the procedure: the second round's rows are the linked ones.
   EXPECT_EQ(Rows(u"SELECT rp.report_parameter_ref - " + first +
                  u", rp.parameter_name, rp.parameter_value, rp.parameter_context_ref, "
@@ -113,7 +116,7 @@ TEST_F(ParameterSets, SavingDefaultsTwiceInsertsTwiceAndLinksTheSecondRows) {
                  u"rp ON rp.report_parameter_ref = x.report_parameter_ref WHERE "
                  u"x.report_page_instance_ref = " +
                  ToText(page) + u" ORDER BY x.report_page_instance_parameter_ref"),
-            "2|A|O'Neill's|Pat O''Neill|Pat O''Neill\n3|B|10|Pat O''Neill|Pat O''Neill\n");
+            "2|A| O'Neill's  |Pat O''Neill|Pat O''Neill\n3|B| 10 |Pat O''Neill|Pat O''Neill\n");
 
   // Loaded again, the parameters carry their numbers and a save updates in place.
   s.LoadReportParameters(pageRef, reportRef, context);
@@ -136,7 +139,8 @@ TEST_F(ParameterSets, AnEmptySetRunsNoProcedure) {
 TEST_F(ParameterSets, AddingFailsAfterTheOldEntryIsRemoved) {
   const auto [report, page] = MakeTwo();
   ReportParameterSet s;
-  std::int16_t pageRef = page, reportRef = report;
+  std::int32_t pageRef = page;
+  std::int16_t reportRef = report;
   Text context;
   s.LoadReportParameters(pageRef, reportRef, context);
   // Without the report connection.
@@ -156,13 +160,15 @@ TEST_F(ParameterSets, AddingFailsAfterTheOldEntryIsRemoved) {
   EXPECT_EQ(reports::ReportConnection(), nullptr);
 }
 
-// A NULL value loads and fails when it is read; a NULL converted to text fails the load
-// at its row, keeping the parameters added before.
+// A NULL value loads and fails when it is read (and a save that reaches it stores
+// nothing); a NULL converted to text fails the load at its row, keeping the parameters
+// added before.
 TEST_F(ParameterSets, NullColumns) {
   const auto [report, page] = MakeTwo();
   SaveValue(page, u"A", u"NULL");
   ReportParameterSet s;
-  std::int16_t pageRef = page, reportRef = report;
+  std::int32_t pageRef = page;
+  std::int16_t reportRef = report;
   Text context;
   s.LoadReportParameters(pageRef, reportRef, context);
   ASSERT_EQ(s.ParameterCount(), 2);
@@ -173,9 +179,10 @@ TEST_F(ParameterSets, NullColumns) {
       ToText(page);
   EXPECT_EQ(Rows(count), "1\n");
   EXPECT_EQ(FailureOf([&] { s.SaveReportParameters(); }), 94);
-  EXPECT_EQ(Rows(count), "2\n");  // B, before it, was stored and linked
+  // The save is one unit: B, saved before the failure, is not kept either.
+  EXPECT_EQ(Rows(count), "1\n");
 
-  // The saved rows are now A (its link came first) and B: A's fails, both defaults stay.
+  // The saved row A fails to load; both defaults stay.
   Exec(u"UPDATE report_parameter SET parameter_name = NULL WHERE parameter_value IS NULL");
   EXPECT_EQ(FailureOf([&] { s.LoadReportParameters(pageRef, reportRef, context); }), 94);
   ASSERT_EQ(s.ParameterCount(), 2);

@@ -94,10 +94,10 @@ TEST_F(Persistence, FailedLoads) {
        u"UPDATE report SET asp_file_name_new = NULL WHERE report_name = 'Events by date'", events,
        94, events, u"Events by date", 0},
       // The second page instance fails: the first stays, definitions are not read.
-      {"page number outside 16 bits",
-       u"UPDATE report_page_instance SET page_report_ref = 40000 WHERE page_name = 'Members'' "
+      {"NULL page number",
+       u"UPDATE report_page_instance SET page_report_ref = NULL WHERE page_name = 'Members'' "
        u"evenings'",
-       events, 6, events, u"Events by date", 1},
+       events, 94, events, u"Events by date", 1},
       {"NULL saved value type",
        u"UPDATE report_parameter SET parameter_value_type = NULL WHERE parameter_value = 'Talk'",
        events, 94, events, u"Events by date", 0},
@@ -254,7 +254,7 @@ TEST_F(Persistence, SetupReportToRenderLoadsAsUnknownAndSetsTheCurrentPage) {
   EXPECT_EQ(FailureOf([&] { r.CurrentPageInstance(); }), 5);
   EXPECT_EQ(FailureOf([&] { r.ReportRenderURL({.theGlobalHashKey = u"k"}); }), 5);
   Variant second(std::int32_t{2});
-  const std::int16_t page = r.PageInstanceItem(second)->ReportPageInstanceRef();
+  const std::int32_t page = r.PageInstanceItem(second)->ReportPageInstanceRef();
   r.SetupReportToRender({.theReportRef = ref, .theReportPageRef = page});
   EXPECT_EQ(r.CurrentPageInstance()->PageName(), u"Members' evenings");
 }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "db/db_fixture.hpp"
+#include "support/db_fixture.hpp"
 #include "vexlan256/report.hpp"
 
 namespace vexlan256::testing {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/ini/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "platform/registry/registry.hpp"
 #include "utilities/registration.hpp"
 #include "utilities/scoped_env.hpp"

@@ -78,6 +78,38 @@ TEST(RegExTest, MatchesAsTheHostExpects) {
     EXPECT_EQ(utilities::TestRegExp(c.pattern, c.text), c.expected) << ToUtf8(c.pattern);
 }
 
+// Patterns in the dialect callers write (JavaScript's), where PCRE2 reads them otherwise
+// or refuses them; the e-mail pattern of many existing pages was refused with 5017.
+TEST(RegExTest, TheJavaScriptDialect) {
+  const char16_t* const email = u"^[\\w-\\.]{1,}\\@([\\da-zA-Z-]{1,}\\.){1,}[\\da-zA-Z-]{2,6}$";
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* text;
+    const char16_t* expected;
+  } cases[] = {
+      {email, u"jo.smith-x@mail.example.org", u"1"},
+      {email, u"jo@example", u"0"},
+      {u"^[\\w-\\.]+$", u"a-b.c", u"1"},  // '-' after a class escape: a literal
+      {u"^[\\w-\\.]+$", u"a,b", u"0"},    // and no range
+      {u"^[a-\\d]+$", u"-a1", u"1"},      // '-' before one: a literal too
+      {u"^[\\d-z]+$", u"1-z", u"1"},
+      {u"^[\\d-z]+$", u"5y", u"0"},
+      {u"a[]b", u"ab", u"0"},     // the empty class matches nothing
+      {u"a[^]b", u"a\nb", u"1"},  // its negation matches anything
+      {u"^\\v$", u"\v", u"1"},    // \v: the vertical tab only
+      {u"^\\v$", u"\n", u"0"},
+      {u"^a\\sb$", u"a\u00A0b", u"1"},  // \s takes the Unicode spaces
+      {u"^a[\\s]b$", u"a\u3000b", u"1"},
+      {u"^a\\Sb$", u"a\u2003b", u"0"},
+      {u"^\\q\\e\\k$", u"qek", u"1"},  // letters without a meaning: themselves
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(utilities::TestRegExp(c.pattern, c.text), c.expected) << ToUtf8(c.pattern);
+  // Still refused, as JavaScript refuses them.
+  for (const char16_t* bad : {u"[z-a]", u"(a", u"a)", u"*a", u"a{2,1}", u"[a-", u"a**"})
+    EXPECT_EQ(ErrorNumber([&] { utilities::TestRegExp(bad, u"x"); }), 5017) << ToUtf8(bad);
+}
+
 TEST(RegExTest, InvalidPatternAndRunawayBacktrackingRaise) {
   EXPECT_EQ(ErrorNumber([] { utilities::TestRegExp(u"(", u"x"); }), 5017);
   EXPECT_EQ(ErrorNumber([] { utilities::TestRegExp(u"[a", u"x"); }), 5017);

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "db/db_fixture.hpp"
 #include "platform/docx/docx.hpp"
 #include "platform/docx/package_fixture.hpp"
+#include "support/db_fixture.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256 {

@@ -30,14 +30,23 @@ Text DisplayAddressNameTrapped(TextView address1, TextView town, TextView county
   return result;
 }
 
+namespace {
+// The character at `i`: a surrogate pair is one character, never split.
+TextView CharacterAt(TextView s, std::size_t i) {
+  const bool pair = s[i] >= 0xD800 && s[i] < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+                    s[i + 1] < 0xE000;
+  return s.substr(i, pair ? 2 : 1);
+}
+}  // namespace
+
 Text Initials(TextView input) {
   if (input.empty()) return {};
-  Text out(1, input[0]);
+  Text out(CharacterAt(input, 0));
   for (std::size_t i = 0; i < input.size(); ++i) {
     char16_t c = input[i];
     if (c != u' ' && c != u'.' && c != u'-') continue;
     out += c;
-    if (i + 1 < input.size()) out += input[i + 1];
+    if (i + 1 < input.size()) out += CharacterAt(input, i + 1);
     out = ToUpperAscii(out);
   }
   return out;

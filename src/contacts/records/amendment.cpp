@@ -168,6 +168,16 @@ std::int32_t AmmendLocation(AmmendLocationArgs& a, Trace& trace) {
       action = 2;
     } else {
       at(6);
+      // Decided inside the unit, under the write lock: a link that another save ended
+      // since the form was read is not amended (two saves of one form would otherwise
+      // both replace the address).
+      if (AsNumber(LookupValue(Text(u"SELECT count(*) FROM ") + k.linkTable + u" WHERE " +
+                               k.linkKey + u" = " + ToText(a.sfEntLocRef) +
+                               u" AND valid_to <= getdate()")) > 0) {
+        trace.lastError = kStaleLink;
+        result = kLinkNoLongerCurrent;
+        return;
+      }
       trace.lastSql = RowStatement(k, a.sfEntLocRef);
       // A link that names no row fails here: the row set has no current record.
       std::unique_ptr<db::RowSet> row = connection.c->Open(trace.lastSql);

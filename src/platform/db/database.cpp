@@ -71,6 +71,13 @@ void BufferedRowSet::MoveNext() {
   ++pos_;
 }
 
+Variant BufferedRowSet::Field(TextView name) const {
+  CheckOpen();
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (EqualsNoCase(names_[i], name)) return Field(static_cast<int>(i));
+  return RowSet::Field(name);  // raises, in its words
+}
+
 std::int32_t BufferedRowSet::RowCount() const {
   CheckOpen();
   return cursor_ == Cursor::Static ? static_cast<std::int32_t>(rows_.size()) : -1;

@@ -29,7 +29,8 @@ class BufferedRowSet : public RowSet {
   int FieldCount() const override;
   Text FieldName(int index) const override;
   Variant Field(int index) const override;
-  using RowSet::Field;
+  // By name, compared with the names as held (no copy of each name).
+  Variant Field(TextView name) const override;
   void MoveNext() override;
   void Close() override { closed_ = true; }
   std::int32_t RowCount() const override;

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/docx/internal.hpp"
+#include "platform/files/atomic_file.hpp"
 
 namespace vexlan256::platform::docx {
 
@@ -121,19 +122,6 @@ std::string FindRelationship(const pugi::xml_document& rels, const std::string& 
 void RequireFileName(const std::string& path) {
   if (path.find('\0') != std::string::npos)
     Raise(52, StandardDescription(52) + u": the name holds a NUL character");
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -453,39 +441,7 @@ std::string Document::SaveToBytes() { return impl_->Save(); }
 void Document::SaveAs(const std::string& path) {
   if (path.empty()) Raise(75, u"Path/File access error: no file name");
   RequireFileName(path);
-  std::string bytes = impl_->Save();
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    FileFailure(EISDIR, path, "cannot write the document");
-  std::size_t slash = path.rfind('/');
-  std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string temp = folder + "/.vexlan256-save-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) FileFailure(errno, path, "cannot write the document");
-  // mkstemp makes the file 0600; a document gets the usual 0666 less the umask.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    FileFailure(saved, path, "cannot write the document");
-  }
-  // The rename itself reaches the disk with the folder.
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  ReplaceFile(path, impl_->Save(), "cannot write the document");
 }
 
 }  // namespace vexlan256::platform::docx

@@ -1,6 +1,6 @@
 #include "platform/ini/profile.hpp"
 
-#include "platform/ini/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256::platform::ini {

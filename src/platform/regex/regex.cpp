@@ -39,6 +39,104 @@ struct MatchContextFree {
   void operator()(pcre2_match_context* c) const { pcre2_match_context_free(c); }
 };
 
+bool IsClassEscape(char16_t c) {
+  return c == u'd' || c == u'D' || c == u'w' || c == u'W' || c == u's' || c == u'S';
+}
+
+// JavaScript's \s also takes the Unicode spaces; PCRE2's (without UCP) only ASCII ones.
+// (Escapes in the \uHHHH form, the one this reading of \x and \u takes.)
+constexpr const char16_t* kJsSpaces =
+    u"\\s\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000\\uFEFF";
+
+// Patterns are written in the JavaScript (ECMAScript 3) dialect that the host's RegExp
+// object reads; PCRE2 reads a few of its forms otherwise or refuses them. The pattern is
+// rewritten for PCRE2 where they differ:
+//
+// | pattern          | JavaScript                        | PCRE2 unchanged             |
+// |------------------|-----------------------------------|-----------------------------|
+// | [\w-.] [a-\d]    | '-' next to a class escape is a   | refused: invalid range      |
+// |                  | literal hyphen                    |                             |
+// | []               | matches nothing                   | ']' is a member; unclosed   |
+// | [^]              | matches any character             | '^' and ']' members         |
+// | \v               | vertical tab (U+000B) only        | any vertical space          |
+// | \s, \S           | also the Unicode spaces (U+00A0,  | ASCII spaces only           |
+// |                  | U+2000-U+200A, U+FEFF, ...)       |                             |
+// | \q, \e, \k, ...  | a letter without a meaning stands | refused, or another meaning |
+// |                  | for itself                        | (\e escape, \k name)        |
+//
+// Everything else is passed on, so patterns invalid in both (an unclosed group, a
+// range out of order, a quantifier with nothing to repeat) are still refused.
+Text JavaScriptPattern(TextView p) {
+  Text out;
+  out.reserve(p.size() + 8);
+  bool inClass = false;
+  bool classStart = false;  // just after '[' or '[^'
+  bool lastWasClassEscape = false;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char16_t c = p[i];
+    if (c == u'\\' && i + 1 < p.size()) {
+      const char16_t e = p[++i];
+      const bool classEscape = IsClassEscape(e);
+      if (inClass && classEscape && !out.empty() && out.back() == u'-' && out.size() >= 2 &&
+          out[out.size() - 2] != u'[' && out[out.size() - 2] != u'^' &&
+          out[out.size() - 2] != u'\\') {
+        out.pop_back();  // "a-\d": the hyphen is a literal
+        out += u"\\-";
+      }
+      if (e == u'v') {
+        out += u"\\x0B";
+      } else if (e == u's') {
+        out += inClass ? Text(kJsSpaces) : u"[" + Text(kJsSpaces) + u"]";
+      } else if (e == u'S' && !inClass) {
+        out += u"[^" + Text(kJsSpaces) + u"]";
+      } else if (((e >= u'a' && e <= u'z') || (e >= u'A' && e <= u'Z')) &&
+                 Text(u"bBdDwWsSfnrtvcxu").find(e) == Text::npos) {
+        out += e;  // an identity escape: the letter itself
+      } else {
+        out += u'\\';
+        out += e;
+      }
+      lastWasClassEscape = classEscape;
+      classStart = false;
+      continue;
+    }
+    if (!inClass && c == u'[') {
+      if (p.substr(i, 2) == u"[]") {
+        out += u"(?!)";
+        ++i;
+        continue;
+      }
+      if (p.substr(i, 3) == u"[^]") {
+        out += u"[\\s\\S]";
+        i += 2;
+        continue;
+      }
+      inClass = true;
+      classStart = true;
+      out += c;
+      if (i + 1 < p.size() && p[i + 1] == u'^') out += p[++i];
+      lastWasClassEscape = false;
+      continue;
+    }
+    if (inClass && c == u']' && !classStart) {
+      inClass = false;
+      out += c;
+      lastWasClassEscape = false;
+      continue;
+    }
+    if (inClass && c == u'-' && lastWasClassEscape && i + 1 < p.size() && p[i + 1] != u']') {
+      out += u"\\-";  // "\w-x": the hyphen is a literal
+      lastWasClassEscape = false;
+      classStart = false;
+      continue;
+    }
+    out += c;
+    lastWasClassEscape = false;
+    classStart = false;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool RegexTest(TextView pattern, TextView subject, RegexOptions options) {
@@ -55,8 +153,9 @@ bool RegexTest(TextView pattern, TextView subject, RegexOptions options) {
 
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
+  const Text translated = JavaScriptPattern(pattern);
   std::unique_ptr<pcre2_code, CodeFree> code(
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(), flags,
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(translated.data()), translated.size(), flags,
                     &errorCode, &errorOffset, cctx.get()));
   if (!code)
     Raise(kRegexSyntax,

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/deployment.hpp"
-#include "platform/ini/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 
 namespace vexlan256::platform::registry {
 

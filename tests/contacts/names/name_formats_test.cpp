@@ -25,6 +25,9 @@ TEST(NameFormats, Initials) {
       {u"jean-luc picard", u"J-L P"},
       {u"anne ", u"A "},
       {u"o'neil smith", u"O S"},
+      // A character beyond the Basic Multilingual Plane is two units, never split.
+      {u"\U0001F600 smith", u"\U0001F600 S"},
+      {u"ann \U0001F600", u"A \U0001F600"},
   };
   for (const Case& c : cases) EXPECT_EQ(names::Initials(c.in), c.out) << ToUtf8(c.in);
 }

@@ -1,6 +1,6 @@
 // Salutation, known-as and label names from the site's templates (app_profile), and the
 // defaults when a template row is missing.
-#include "contacts/records/records_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Addresses for the three owner kinds: new locations and links, main addresses,
 // invoice addresses, updates in one batch, edit rights and ended links.
-#include "records_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

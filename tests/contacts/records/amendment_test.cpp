@@ -1,6 +1,6 @@
 // Saving the address form: validation, the road of one request from a new address
 // through an update in place to a replacement, the size policy, and failures.
-#include "records_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {
@@ -218,6 +218,33 @@ TEST_F(Amendment, LateBound) {
   EXPECT_TRUE(sawLink);
   EXPECT_TRUE(sawMain);
   EXPECT_EQ(One("SELECT town FROM location"), "O'Fallon -- '");
+}
+
+// Two saves of one form: the first replaces the address and ends the link the form was
+// read from; the second, through that ended link, must not replace it again (the person
+// would get two current addresses) and says why. Each amendment action is tried.
+TEST_F(Amendment, ALinkEndedMeanwhileIsRefusedAndNothingIsWritten) {
+  for (std::int32_t action : {1, 2, 0}) {
+    SCOPED_TRACE(action);
+    AmmendLocationArgs add = Form(person, 0);
+    const std::int32_t link = a.AmmendLocation(add);
+    ASSERT_GT(link, 0);
+    AmmendLocationArgs first = Form(person, link);
+    first.sfTown = u"Leeds";
+    first.OverrideAction = 2;
+    ASSERT_EQ(a.AmmendLocation(first), link);  // ended, a new address made
+    const int locations = Count("location"), links = Count("individual_loc");
+
+    AmmendLocationArgs second = Form(person, link);
+    second.sfTown = u"Selby";
+    second.OverrideAction = action;
+    EXPECT_EQ(a.AmmendLocation(second), -2);
+    EXPECT_EQ(a.LastError, u"This address was changed meanwhile: the link is no longer current.");
+    EXPECT_EQ(Count("location"), locations);
+    EXPECT_EQ(Count("individual_loc"), links);
+    EXPECT_EQ(Count("location WHERE town = 'Selby'"), 0);
+    Exec("DELETE FROM individual_loc");
+  }
 }
 
 }  // namespace

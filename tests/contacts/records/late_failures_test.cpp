@@ -2,7 +2,7 @@
 // busy database and values the database cannot take are reported, never passed over.
 #include <functional>
 
-#include "records_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

@@ -1,6 +1,6 @@
 // People, organisations and contacts: derived columns, member accounts, the main
 // contact and main organisation rules, and texts stored literally.
-#include "records_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The record members as an automation script calls them by name: positional and named
 // arguments, omitted ones, and the by-reference values each line prints.
-#include "records_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 #include <sstream>
 

@@ -1,6 +1,6 @@
 // Telephone numbers: one main number per owner and kind (fax or voice), the
 // leave-alone markers of an update, and the insert's text results.
-#include "records_fixture.hpp"
+#include "support/db_fixture.hpp"
 
 namespace vexlan256::testing {
 namespace {

@@ -165,6 +165,23 @@ void SendForm(httplib::Response& res, const Text& connection, const httplib::Req
   SendPage(res, (v.linkRef ? "Address of " : "New address for ") + ToUtf8(person.Name()), body);
 }
 
+// Another save ended the link this form was read from: the person's address as it is now
+// is shown, so that nothing is saved over a change the user has not seen.
+void SendChangedMeanwhile(httplib::Response& res, const Text& connection,
+                          const httplib::Request& req, std::int32_t person) {
+  auto now = FindPerson(connection, person);
+  if (!now) return SendBadRequest(res, "There is no such person.");
+  SendForm(res, connection, req, *now, FromRecord(*now),
+           Message("This address was changed meanwhile. Its current state is shown below."));
+}
+
+// Whether a link was ever one of the person's (current or since ended).
+bool WasPersonsLink(const Text& connection, std::int32_t person, std::int32_t link) {
+  return !Rows(connection, u"SELECT 1 FROM individual_loc WHERE individual_ref = " +
+                               Number(person) + u" AND ind_loc_ref = " + Number(link))
+              .empty();
+}
+
 }  // namespace
 
 void MountAddressPages(httplib::Server& server, const Text& connection) {
@@ -190,9 +207,12 @@ void MountAddressPages(httplib::Server& server, const Text& connection) {
             return SendBadRequest(res, "A posted number is not a number.");
           auto person = FindPerson(connection, *sysRef);
           if (!person) return SendBadRequest(res, "There is no such person.");
-          if (*locRef != 0 && !IsCurrentLink(connection, *sysRef, *locRef))
+          if (*locRef != 0 && !IsCurrentLink(connection, *sysRef, *locRef)) {
+            if (WasPersonsLink(connection, *sysRef, *locRef))
+              return SendChangedMeanwhile(res, connection, req, *sysRef);
             return SendBadRequest(res, "That address is not one of " + ToUtf8(person->Name()) +
                                            "'s current addresses.");
+          }
 
           // A field the post does not carry keeps the stored value of this address.
           const AddressValues stored = *locRef == person->address.linkRef && *locRef != 0
@@ -253,6 +273,8 @@ void MountAddressPages(httplib::Server& server, const Text& connection) {
           const Text error = LastError(*a);
           if (result == -1)
             return SendForm(res, connection, req, *person, v, MessageList(error, u"|"));
+          // Ended by another save between the check above and this one.
+          if (result == -2) return SendChangedMeanwhile(res, connection, req, *sysRef);
           // A trapped failure leaves the result at 0 with its description in LastError: the
           // user sees a plain message, the log the library's own text.
           if (!error.empty()) {

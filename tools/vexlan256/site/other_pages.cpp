@@ -106,7 +106,7 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
           const std::string pref = std::to_string(page->ReportPageInstanceRef());
           std::string link;
           if (key) {
-            std::int16_t pageRef = page->ReportPageInstanceRef();
+            std::int32_t pageRef = page->ReportPageInstanceRef();
             link = ToUtf8(r->ReportRenderURL(ReportRenderURLArgs{*key, pageRef}));
           }
           body +=
@@ -185,10 +185,11 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
       if (!ref || !page || *ref <= 0 || *page <= 0 || *ref > 32767 || *page > 32767)
         return SendError(res, 400, "Name a report and a page by number.");
       try {
-        auto r = std::dynamic_pointer_cast<Report>(CreateObject(u"vexlan256.Report"));
-        r->SetupReportToRender(SetupReportToRenderArgs{
-            static_cast<std::int16_t>(*ref), static_cast<std::int16_t>(*page), connection});
-        auto current = r->CurrentPageInstance();
+        // Loaded with the site's user context: the render set-up's "Unknown" would be
+        // saved over the page instance's and every parameter's.
+        auto r = LoadedReport(connection, static_cast<std::int16_t>(*ref));
+        Variant key(Number(*page));
+        auto current = r->PageInstanceItem(key);
         auto set = current->ParameterSet();
         for (std::int16_t i = 1; i <= set->ParameterCount(); ++i) {
           const std::string name = "p" + std::to_string(i);
@@ -196,6 +197,9 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
           const Text value = Posted(req, name.c_str());
           if (value.size() > 255) return SendError(res, 400, "A value is too long: at most 255.");
           Variant at{std::int32_t{i}};
+          // A value sent back as the form showed it is left as stored: the form shows it
+          // trimmed, with doubled apostrophes single.
+          if (value == set->Item(at)->ParameterValue().ToText()) continue;
           set->Item(at)->ParameterValue(Variant(value));
         }
         current->SavePageInstance();

@@ -405,7 +405,7 @@ class OdbcConnection : public Connection {
   Variant ReadField(SQLHSTMT h, SQLUSMALLINT c, SQLSMALLINT type, SQLSMALLINT scale) {
     SQLLEN ind = 0;
     // A whole-number decimal (SCOPE_IDENTITY() is numeric(38,0)) arrives as the integer the
-    // embedded engine gives for it; one beyond 32 bits is a Double there too.
+    // embedded engine gives for it; one beyond 32 bits is its digits as text there too.
     if ((type == SQL_DECIMAL || type == SQL_NUMERIC) && scale == 0) type = SQL_BIGINT;
     switch (type) {
       case SQL_INTEGER:
@@ -423,7 +423,8 @@ class OdbcConnection : public Connection {
         Check(SQLGetData(h, c, SQL_C_SBIGINT, &v, 0, &ind), SQL_HANDLE_STMT, h, u"SQLGetData");
         if (ind == SQL_NULL_DATA) return Variant::Null();
         if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<std::int32_t>(v));
-        return Variant(static_cast<double>(v));
+        // Beyond 32 bits the value's own digits, as text: a Double would show only 15.
+        return Variant(ToText(static_cast<std::int64_t>(v)));
       }
       case SQL_BIT: {
         unsigned char v = 0;
@@ -431,15 +432,45 @@ class OdbcConnection : public Connection {
         if (ind == SQL_NULL_DATA) return Variant::Null();
         return Variant(v != 0);
       }
-      case SQL_REAL:
-      case SQL_FLOAT:
-      case SQL_DOUBLE:
       case SQL_DECIMAL:
       case SQL_NUMERIC: {
-        double v = 0;
-        Check(SQLGetData(h, c, SQL_C_DOUBLE, &v, 0, &ind), SQL_HANDLE_STMT, h, u"SQLGetData");
+        // As the server writes it: a Double when its 15 digits hold every digit of it,
+        // else the server's text, so that no digit is lost.
+        char buf[80];
+        Check(SQLGetData(h, c, SQL_C_CHAR, buf, sizeof buf, &ind), SQL_HANDLE_STMT, h,
+              u"SQLGetData");
         if (ind == SQL_NULL_DATA) return Variant::Null();
-        return Variant(v);
+        const std::string text(buf);
+        std::string trimmed = text;  // "12.3400" holds the digits of 12.34
+        if (trimmed.find('.') != std::string::npos) {
+          while (!trimmed.empty() && trimmed.back() == '0') trimmed.pop_back();
+          if (!trimmed.empty() && trimmed.back() == '.') trimmed.pop_back();
+        }
+        std::size_t digits = 0;
+        bool leading = true;
+        for (char ch : trimmed) {
+          if (ch < '0' || ch > '9' || (leading && ch == '0')) continue;
+          leading = false;
+          ++digits;
+        }
+        if (digits <= 15) return Variant(std::strtod(text.c_str(), nullptr));
+        return Variant(FromUtf8(trimmed));
+      }
+      case SQL_REAL:
+      case SQL_FLOAT:
+      case SQL_DOUBLE: {
+        // Read as text: a driver that reports a whole number of more than 15 digits as a
+        // float (SQLite's for numeric columns) still gives every digit.
+        char buf[80];
+        Check(SQLGetData(h, c, SQL_C_CHAR, buf, sizeof buf, &ind), SQL_HANDLE_STMT, h,
+              u"SQLGetData");
+        if (ind == SQL_NULL_DATA) return Variant::Null();
+        const std::string text(buf);
+        const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+        if (text.size() > 15 + sign &&
+            text.find_first_not_of("0123456789", sign) == std::string::npos)
+          return Variant(FromUtf8(text));
+        return Variant(std::strtod(text.c_str(), nullptr));
       }
       case SQL_TYPE_DATE:
       case SQL_TYPE_TIMESTAMP:

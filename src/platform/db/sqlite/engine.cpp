@@ -132,6 +132,9 @@ ColKind KindOf(const char* decl) {
   return ColKind::Plain;
 }
 
+// Whole numbers below this magnitude read as a Double show every digit as text.
+constexpr sqlite3_int64 kAllDigits = 1'000'000'000'000'000;
+
 Variant ReadColumn(sqlite3_stmt* st, int i, ColKind kind) {
   switch (sqlite3_column_type(st, i)) {
     case SQLITE_NULL:
@@ -148,12 +151,15 @@ Variant ReadColumn(sqlite3_stmt* st, int i, ColKind kind) {
           if (v >= 0 && v <= 255) return Variant(static_cast<std::uint8_t>(v));
           break;
         case ColKind::Decimal:
-          return Variant(static_cast<double>(v));
+          if (v > -kAllDigits && v < kAllDigits) return Variant(static_cast<double>(v));
+          break;
         default:
           break;
       }
       if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<std::int32_t>(v));
-      return Variant(static_cast<double>(v));
+      // Beyond 32 bits the value's own digits, as text: a Double would show only 15 of
+      // them (4.11111111111111E+15) and cannot hold every one past 2^53.
+      return Variant(ToText(static_cast<std::int64_t>(v)));
     }
     case SQLITE_FLOAT:
       return Variant(sqlite3_column_double(st, i));
@@ -202,9 +208,10 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int index, const Variant& v) {
       break;
     }
     default: {
-      const Text t = v.ToText();
-      rc = sqlite3_bind_text16(st, index, t.data(), static_cast<int>(t.size() * 2),
-                               SQLITE_TRANSIENT);
+      // As UTF-8 made here: SQLite's own conversion would join a lone surrogate with the
+      // character after it; ToUtf8 writes U+FFFD for it and keeps what follows.
+      const std::string s = ToUtf8(v.ToText());
+      rc = sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     }
   }
   if (rc != SQLITE_OK) FailFromSqlite(db, rc);

@@ -44,7 +44,18 @@ void RewriteIsNull(const Toks& in, std::size_t& i, Toks& t) {
   static const std::set<std::string> numeric = {"int", "smallint", "tinyint", "bigint", "bit"};
   static const std::set<std::string> real = {"decimal", "numeric", "float", "real", "money"};
   static const std::set<std::string> dates = {"datetime", "smalldatetime", "date", "datetime2"};
-  if (numeric.count(type) || real.count(type) || dates.count(type)) {
+  // isNull(cast(x AS t), b) / isNull(convert(t, x), b): b takes the type t as well.
+  const bool converted = ra.size() >= 4 && IsWord(ra[0], "VX_CONVERT") && IsPunct(ra[1], "(") &&
+                         ra[2].kind == Token::String &&
+                         MatchParen(ra, 1, ra.size()) == ra.size() - 1;
+  if (converted) {
+    t.push_back(MakeWord("vx_convert"));
+    t.push_back(MakePunct("("));
+    t.push_back(ra[2]);
+    t.push_back(MakePunct(","));
+    t.insert(t.end(), rb.begin(), rb.end());
+    t.push_back(MakePunct(")"));
+  } else if (numeric.count(type) || real.count(type) || dates.count(type)) {
     t.push_back(MakeWord("vx_convert"));
     t.push_back(MakePunct("("));
     t.push_back(MakeString(Quote(numeric.count(type) ? "bigint"
