@@ -361,7 +361,7 @@ GO
 
 -- Mail merge: names, addresses and organisations ---------------------------------------------
 -- Group 1 may also use a person's full name and main address and an organisation's name
--- and head-office address; group 3 (organisation mailings) has the organisation fields
+-- and head-office address (a person's organisation is the one they are a contact of); group 3 (organisation mailings) has the organisation fields
 -- with the member number and account name. The organisation's name has its own caption.
 INSERT INTO web_mailmerge (merge_field, merge_description, merge_sql) VALUES
   ('[FULLNAME]', 'Full name',
@@ -369,9 +369,9 @@ INSERT INTO web_mailmerge (merge_field, merge_description, merge_sql) VALUES
   ('[ADDRESS]', 'Address',
    'SELECT l.display_name FROM location l JOIN individual_loc il ON il.location_ref = l.location_ref JOIN member m ON m.individual_ref = il.individual_ref WHERE m.member_ref = [/MEM] AND il.main_location = ''Y'''),
   ('[COMPANY]', 'Organisation name',
-   'SELECT o.company_name FROM organisation o JOIN member m ON m.organisation_ref = o.organisation_ref WHERE m.member_ref = [/MEM]'),
+   'SELECT o.company_name FROM organisation o JOIN member m ON m.organisation_ref = o.organisation_ref WHERE m.member_ref = [/MEM] UNION ALL SELECT o.company_name FROM organisation o JOIN contact c ON c.organisation_ref = o.organisation_ref JOIN member m ON m.individual_ref = c.individual_ref WHERE m.member_ref = [/MEM]'),
   ('[ORGADDRESS]', 'Organisation address',
-   'SELECT l.display_name FROM location l JOIN organisation_loc ol ON ol.location_ref = l.location_ref JOIN member m ON m.organisation_ref = ol.organisation_ref WHERE m.member_ref = [/MEM] AND ol.main_location = ''Y''')
+   'SELECT l.display_name FROM location l JOIN organisation_loc ol ON ol.location_ref = l.location_ref JOIN member m ON m.organisation_ref = ol.organisation_ref WHERE m.member_ref = [/MEM] AND ol.main_location = ''Y'' UNION ALL SELECT l.display_name FROM location l JOIN organisation_loc ol ON ol.location_ref = l.location_ref JOIN contact c ON c.organisation_ref = ol.organisation_ref JOIN member m ON m.individual_ref = c.individual_ref WHERE m.member_ref = [/MEM] AND ol.main_location = ''Y''')
 GO
 
 INSERT INTO web_mailmerge_permission (web_mailmerge_ref, web_mailmerge_group_ref)

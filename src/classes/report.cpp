@@ -4,6 +4,7 @@
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "classes/struct_args.hpp"
 #include "reports/model.hpp"
 #include "reports/persistence.hpp"
 #include "reports/render_url.hpp"
@@ -36,62 +37,35 @@ const ClassInfo& ReportClass() {
                       [](Report& r, Args& a) { return Wrap(r.OriginalParameterItem(a[0])); });
     b.ReadOnly(u"CurrentPageInstance", T::Object, Get(&Report::CurrentPageInstance));
 
-    b.Method(u"LoadReport",
-             {P{u"theReportRef", T::Integer}, P{u"theUserContext", T::String, true},
-              P{u"theConnectionString", T::String, true}},
-             T::Empty, [](Report& r, Args& a) {
-               LoadReportArgs x{.theReportRef = Read<std::int16_t>(a[0])};
-               ReadOptional(a[1], x.theUserContext);
-               ReadOptional(a[2], x.theConnectionString);
-               r.LoadReport(x);
-               WriteBack(a, 0, x.theReportRef);
-               WriteBack(a, 1, x.theUserContext);
-               WriteBack(a, 2, x.theConnectionString);
-               return Variant();
-             });
-    b.Method(u"CreateNewPageInstance",
-             {P{u"theReportRef", T::Integer}, P{u"thePageName", T::String},
-              P{u"theUserContext", T::String, true}, P{u"theConnectionString", T::String, true}},
-             T::Empty, [](Report& r, Args& a) {
-               CreateNewPageInstanceArgs x{.theReportRef = Read<std::int16_t>(a[0]),
-                                           .thePageName = Read<Text>(a[1])};
-               ReadOptional(a[2], x.theUserContext);
-               ReadOptional(a[3], x.theConnectionString);
-               r.CreateNewPageInstance(x);
-               WriteBack(a, 0, x.theReportRef);
-               WriteBack(a, 1, x.thePageName);
-               WriteBack(a, 2, x.theUserContext);
-               WriteBack(a, 3, x.theConnectionString);
-               return Variant();
-             });
+    using A1 = LoadReportArgs;
+    StructMethod<Report, A1, void>(b, u"LoadReport",
+                                   {{u"theReportRef", &A1::theReportRef, false},
+                                    {u"theUserContext", &A1::theUserContext},
+                                    {u"theConnectionString", &A1::theConnectionString}},
+                                   T::Empty, &Report::LoadReport);
+    using A2 = CreateNewPageInstanceArgs;
+    StructMethod<Report, A2, void>(b, u"CreateNewPageInstance",
+                                   {{u"theReportRef", &A2::theReportRef, false},
+                                    {u"thePageName", &A2::thePageName, false},
+                                    {u"theUserContext", &A2::theUserContext},
+                                    {u"theConnectionString", &A2::theConnectionString}},
+                                   T::Empty, &Report::CreateNewPageInstance);
     b.Method(u"SaveReport", {}, T::Empty, [](Report& r, Args&) {
       r.SaveReport();
       return Variant();
     });
-    b.Method(u"SetupReportToRender",
-             {P{u"theReportRef", T::Integer}, P{u"theReportPageRef", T::Long},
-              P{u"strConnectionString", T::String, true}},
-             T::Empty, [](Report& r, Args& a) {
-               SetupReportToRenderArgs x{.theReportRef = Read<std::int16_t>(a[0]),
-                                         .theReportPageRef = Read<std::int32_t>(a[1])};
-               ReadOptional(a[2], x.strConnectionString);
-               r.SetupReportToRender(x);
-               WriteBack(a, 0, x.theReportRef);
-               WriteBack(a, 1, x.theReportPageRef);
-               WriteBack(a, 2, x.strConnectionString);
-               return Variant();
-             });
+    using A3 = SetupReportToRenderArgs;
+    StructMethod<Report, A3, void>(b, u"SetupReportToRender",
+                                   {{u"theReportRef", &A3::theReportRef, false},
+                                    {u"theReportPageRef", &A3::theReportPageRef, false},
+                                    {u"strConnectionString", &A3::strConnectionString}},
+                                   T::Empty, &Report::SetupReportToRender);
 
-    b.Method(u"ReportRenderURL",
-             {P{u"theGlobalHashKey", T::String}, P{u"ReportPageInstanceRef", T::Long, true}},
-             T::String, [](Report& r, Args& a) {
-               ReportRenderURLArgs x{.theGlobalHashKey = Read<Text>(a[0])};
-               ReadOptional(a[1], x.ReportPageInstanceRef);
-               Text url = r.ReportRenderURL(x);
-               WriteBack(a, 0, x.theGlobalHashKey);
-               WriteBack(a, 1, x.ReportPageInstanceRef);
-               return Variant(url);
-             });
+    using A4 = ReportRenderURLArgs;
+    StructMethod<Report, A4, Text>(b, u"ReportRenderURL",
+                                   {{u"theGlobalHashKey", &A4::theGlobalHashKey, false},
+                                    {u"ReportPageInstanceRef", &A4::ReportPageInstanceRef}},
+                                   T::String, &Report::ReportRenderURL);
     return b.Build();
   }();
   return info;

@@ -60,11 +60,13 @@ void Load(State& s) {
     if (eq == std::string::npos || section != "deployment") continue;
     values[Lower(TrimAscii(line.substr(0, eq)))] = TrimAscii(line.substr(eq + 1));
   }
-  // A file that holds the cipher key must not be readable by other users.
+  // A file that holds a secret key (the cipher's, the report links') must not be readable
+  // by other users.
   struct stat st {};
-  if (values.count("cipher_key") && stat(path.c_str(), &st) == 0 && (st.st_mode & 0077)) {
+  if ((values.count("cipher_key") || values.count("report_hash_key")) &&
+      stat(path.c_str(), &st) == 0 && (st.st_mode & 0077)) {
     s.problem = "the deployment settings file " + path +
-                " holds the cipher key and may be read by other users; restrict it to its owner "
+                " holds a secret key and may be read by other users; restrict it to its owner "
                 "(chmod 600)";
     return;
   }

@@ -125,6 +125,11 @@ TEST(Deployment, FileEnvironmentAndSecrets) {
   }
   write("[deployment]\ncipher_key=SECRETKEYVALUE\n", 0600);
   EXPECT_EQ(deployment::Require("cipher_key"), "SECRETKEYVALUE");
+  // The report links' key is a secret too.
+  write("[deployment]\nreport_hash_key=LINKKEYVALUE\n", 0640);
+  EXPECT_THROW(deployment::Find("report_hash_key"), Error);
+  write("[deployment]\nreport_hash_key=LINKKEYVALUE\n", 0600);
+  EXPECT_EQ(deployment::Find("report_hash_key").value_or(""), "LINKKEYVALUE");
   std::remove(path.c_str());
   rmdir(dir);
   setenv("VEXLAN256_SETTINGS", "/nonexistent/vexlan256.ini", 1);

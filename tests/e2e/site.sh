@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the sample site in headless Chromium: a fresh sample database, `vexlan256 serve`
 # on a free port of 127.0.0.1, and the flows of site_check.js. Screenshots of the main
-# pages go to docs/screenshots/ (or $VEXLAN256_SCREENSHOT_DIR).
+# pages go to build/screenshots/ (or $VEXLAN256_SCREENSHOT_DIR); scripts/screenshots
+# alone refreshes the tracked ones in docs/screenshots/.
 # Usage: site.sh PATH-TO-vexlan256
 set -euo pipefail
 cmd="$(realpath "$1")"
@@ -12,7 +13,7 @@ fi
 export VEXLAN256_REPORT_HASH_KEY="e2e-$RANDOM$RANDOM"
 . "$here/lib/sample_site.sh"
 
-shots="${VEXLAN256_SCREENSHOT_DIR:-$here/../../docs/screenshots}"
+shots="${VEXLAN256_SCREENSHOT_DIR:-$here/../../build/screenshots}"
 mkdir -p "$shots"
 VEXLAN256_SITE="http://127.0.0.1:$port" VEXLAN256_DB="$db" VEXLAN256_CMD="$cmd" VEXLAN256_SCREENSHOT_DIR="$shots" \
   node "$here/site_check.js" || { echo "--- server log"; cat "$work/serve.log"; exit 1; }

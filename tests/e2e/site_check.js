@@ -40,7 +40,7 @@ async function notBuiltYet(tab, what) {
   const failure = tab.locator('#failure').first();
   if (await failure.count() === 0) return false;
   const text = await failure.textContent();
-  assert.match(text, /not possible yet|could not be made/, `${what}: ${text}`);
+  assert.match(text, /failed|could not be made/, `${what}: ${text}`);
   assert.doesNotMatch(await tab.content(), /Step:|BOF|EOF/);
   skipped.push(`${what}: ${text.trim()}`);
   return true;
@@ -81,11 +81,16 @@ async function notBuiltYet(tab, what) {
     ]);
     assert.deepEqual(await tab.$$eval('#organisations a.organisation', (a) => a.map((e) => e.textContent)),
       ['Hollis & Partners Ltd', 'Leeds Heritage Trust']);
+    await shot(tab, 'index');
+    // The classes and the database are on the installation's own page, reached from the
+    // header; the identifiers stay on one line.
+    await Promise.all([tab.waitForURL(`${site}/about`), tab.click('#about-link')]);
     assert.ok(await tab.locator('text=vexlan256.address').count() > 0, 'class list missing');
-    // The identifiers stay on one line.
+    assert.equal(await tab.locator('#database').textContent(), `Driver=SQLite;Database=${db}`);
     assert.equal(await tab.locator('table.list td code').first().evaluate((e) =>
       getComputedStyle(e).whiteSpace), 'nowrap');
-    await shot(tab, 'index');
+    await shot(tab, 'about');
+    await tab.goto(`${site}/`);
     // Search: by surname and by postcode.
     await tab.fill('#q', 'raman');
     await Promise.all([tab.waitForURL(/q=raman/), tab.press('#q', 'Enter')]);
@@ -142,7 +147,7 @@ async function notBuiltYet(tab, what) {
     await tab.fill(`#Telephone${tels[0]}`, '496 0124');
     await Promise.all([tab.waitForURL(`${site}/person/save`), tab.click('#save')]);
     assert.deepEqual(await tab.$$eval('ul.error li', (li) => li.map((e) => e.textContent)),
-      ['Surname: is a mandatory field.', 'Date of birth: give a date such as 17-Apr-1961.']);
+      ['Surname: give the person\'s surname; it cannot be left empty.', 'Date of birth: give a date such as 17-Apr-1961.']);
     assert.equal(await tab.locator('#personform #Honours').inputValue(), 'MBE');
     assert.equal(await tab.locator(`#Telephone${tels[0]}`).inputValue(), '496 0124');
     assert.equal(sql("SELECT ifnull(honours, '') FROM individual WHERE individual_ref = 1"), '');
@@ -156,7 +161,7 @@ async function notBuiltYet(tab, what) {
       `AND type = ${ref('TEL')} ORDER BY telephone_ref`), '0113|496 0123|N\n01904|555 0100|Y');
     assert.equal(await tab.locator('#personform div.telephone').count(), tels.length + 1);
     // The old office number becomes the default again; the fax keeps its own mark.
-    await Promise.all([tab.waitForURL(/saved=1/), tab.click(`#default-${tels[0]}`)]);
+    await Promise.all([tab.waitForURL(/default=1/), tab.click(`#default-${tels[0]}`)]);
     assert.equal(sql(`SELECT number || ':' || main_number FROM telephone WHERE individual_ref = 1 ORDER BY telephone_ref`),
       ['496 0123:Y', '900 456:N', '496 0999:Y', '555 0100:N'].join('\n'));
     assert.match(await tab.locator(`#tel-${tels[0]} .teltype`).textContent(), /Telephone — the default number/);
@@ -459,6 +464,7 @@ async function notBuiltYet(tab, what) {
       assert.match(await tab.locator('#merged').textContent(), /^Dear Mr O'Connor,\s+Your member number is \d+\.$/);
       assert.equal(await tab.locator('#recipients option').count(), 3);
       // A merge field chosen from the list goes into the text; preview for Margaret.
+      await tab.locator('#body').evaluate((b) => b.setSelectionRange(b.value.length, b.value.length));
       await tab.selectOption('#fields', '[FIRSTNAME]');
       await tab.selectOption('#email', sql('SELECT email_ref FROM email WHERE individual_ref = 1'));
       await Promise.all([tab.waitForURL(/email=1/), tab.click('#preview')]);

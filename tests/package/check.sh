@@ -14,3 +14,7 @@ pcdir=$(dirname "$(find "$tmp/prefix" -name vexlan256.pc | head -n 1)")
 flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs vexlan256)
 c++ -std=c++20 "$source_dir/consumer/main.cpp" $flags -o "$tmp/consumer-pc"
 LD_LIBRARY_PATH="$tmp/prefix/lib:$tmp/prefix/lib/x86_64-linux-gnu" "$tmp/consumer-pc"
+# README's pkg-config line: with the rpath it gives, the program runs without LD_LIBRARY_PATH.
+c++ -std=c++20 "$source_dir/consumer/main.cpp" $flags \
+  -Wl,-rpath,"$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir vexlan256)" -o "$tmp/consumer-rpath"
+env -u LD_LIBRARY_PATH "$tmp/consumer-rpath"

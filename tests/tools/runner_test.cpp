@@ -70,12 +70,14 @@ TEST(Runner, BadLinesAndFailedCallsGoOn) {
       "{\"call\": \"a.TextID\"}\n"
       "{\"let\": \"a.Connection\", \"value\": \"x\"}\n"
       "{\"call\": \"a.TextID\", \"args\": [{\"$obj\": \"zz\"}]}\n"
-      "{\"call\": \"a.TextID\", \"args\": {\"TxtId\": 1, \"nope\": 2}}\n");
+      "{\"call\": \"a.TextID\", \"args\": {\"TxtId\": 1, \"nope\": 2}}\n"
+      "{\"call\": \"a.TextID\", \"args\": [{\"$date\": \"2026-02-30\"}]}\n"
+      "{\"call\": \"a.TextID\", \"args\": [{\"$date\": \"2025-02-29 10:00:00\"}]}\n");
   EXPECT_EQ(r.status, 2);
   std::istringstream lines(r.out);
   std::vector<std::string> got;
   for (std::string l; std::getline(lines, l);) got.push_back(l);
-  ASSERT_EQ(got.size(), 12u) << r.out;
+  ASSERT_EQ(got.size(), 14u) << r.out;
   EXPECT_EQ(got[0].rfind("{\"error\":{\"number\":0,\"description\":\"line 1: not JSON", 0), 0u);
   EXPECT_EQ(got[1],
             "{\"error\":{\"number\":0,\"description\":\"line 2: not a JSON object\","
@@ -84,7 +86,9 @@ TEST(Runner, BadLinesAndFailedCallsGoOn) {
             "{\"error\":{\"number\":0,\"description\":\"line 3: not a known operation\","
             "\"source\":\"vexlan256 run\"}}");
   auto number = [](const std::string& l) { return l.substr(0, l.find(",\"description\"")); };
-  EXPECT_EQ(number(got[3]), "{\"error\":{\"number\":429");
+  EXPECT_EQ(got[3],
+            "{\"error\":{\"number\":429,\"description\":\"ActiveX component can't create object "
+            "(vexlan256.nothing)\",\"source\":\"vexlan256\"}}");
   EXPECT_EQ(got[4], "{\"ok\":true}");
   // The standard texts name the class, the member and the argument.
   EXPECT_EQ(got[5],
@@ -102,6 +106,13 @@ TEST(Runner, BadLinesAndFailedCallsGoOn) {
       got[11],
       "{\"error\":{\"number\":448,\"description\":\"Named argument not found (address.TextID, "
       "nope)\",\"source\":\"vexlan256\"}}");
+  // A day its month does not have is refused, not carried into the next month.
+  for (int i : {12, 13})
+    EXPECT_EQ(got[i].rfind("{\"error\":{\"number\":0,\"description\":\"line " +
+                               std::to_string(i + 1) + ": $date needs",
+                           0),
+              0u)
+        << got[i];
 }
 
 TEST(Runner, ObjectsBelongToTheThreadThatMadeThem) {

@@ -102,7 +102,10 @@ bool ParseIsoDate(TextView s, double& out) {
   char tail;
   int n = std::sscanf(a.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &tail);
   if (n != 3 && n != 6 && !(n == 5)) return false;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59) return false;
+  // The day must exist in its month: 2026-02-30 is refused, not carried into March.
+  static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 || mi > 59 || se > 59) return false;
+  if (mo == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) return false;
   out = DateSerial(y, mo, d) + TimeSerial(h, mi, se);
   return true;
 }
@@ -286,7 +289,9 @@ struct Runner::Impl {
         auto obj = CreateObject(name);
         vars[as.empty() ? "_" + std::to_string(++generated) : as] = obj;
       } catch (const Error& e) {
-        return ErrorJson(e);
+        // The class asked for is named, as the other standard texts name their member.
+        if (e.number != 429) return ErrorJson(e);
+        return ErrorJson(Error(e.number, e.description + u" (" + name + u")", e.source));
       }
       return json::Obj({{u"ok", json::Bool(true)}});
     }

@@ -49,8 +49,10 @@ Variant BuildGrabDetails(FormObject& self, BuildGrabDetailsArgs& a) {
                   a.sfSalutation));
   if (wanted1(4, Known(a.sfHonours)))
     row(Caption(u"Honours", u"Honours:"), TextInput(kHonoursPrefix, a.sfHonours));
+  // 11 characters, as on the person form: the mask dd-mmm-yyyy asks for 11, and a box
+  // of 10 cannot take the date it asks for.
   if (wanted(64, Known(a.sfDOB)))
-    row(Caption(u"DOB", u"Date Of Birth:"), DobControl(u"10", a.sfDOB, {}));
+    row(Caption(u"DOB", u"Date Of Birth:"), DobControl(u"11", a.sfDOB, {}));
   if (wanted(8, Known(a.sfGender)))
     row(Caption(u"Gender", u"Gender:"), GenderControl(a.sfGender, false));
   if (wanted(128, Known(a.sfEmail))) {

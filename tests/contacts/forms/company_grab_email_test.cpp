@@ -183,7 +183,8 @@ TEST_F(GrabDetailsTest, ControlsOfTheShortForm) {
                          .sfGender = u"F",
                          .sfEmailType = 3};
   Text r = forms::BuildGrabDetails(object, a).text();
-  EXPECT_NE(r.find(u"id=\"DOB\" name=\"DOB\" maxlength=10 size=10 value=\"1-Jan-1990\"> "
+  // The mask asks for dd-mmm-yyyy: the box takes its 11 characters.
+  EXPECT_NE(r.find(u"id=\"DOB\" name=\"DOB\" maxlength=11 size=11 value=\"1-Jan-1990\"> "
                    u"(dd-mmm-yyyy)   </td>"),
             Text::npos);
   EXPECT_NE(r.find(u"value=\"F\" checked> Female   </td>"), Text::npos);

@@ -16,6 +16,9 @@ db="$work/site.db"
 # A script may define make_site_db to make another database in place of the sample.
 if declare -F make_site_db >/dev/null; then make_site_db; else "$cmd" init-db "$db" --sample >/dev/null; fi
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+# The server keeps a report key it makes in the settings file: the test's own, never the
+# system's.
+export VEXLAN256_SETTINGS="${VEXLAN256_SETTINGS:-$work/settings.ini}"
 "$cmd" serve --db "$db" --port "$port" >"$work/serve.log" 2>&1 &
 server=$!
 for _ in $(seq 100); do

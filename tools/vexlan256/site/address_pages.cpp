@@ -56,16 +56,14 @@ std::string TooLong(const Text& connection, const AddressValues& v) {
                                 {"town", "Town", v.town},
                                 {"county", "County", v.county},
                                 {"postcode", "Postcode", v.postcode}});
-  if (m.empty())
-    m = CheckLengths(connection, "individual_loc",
-                     {{"differentiator", "Address name", v.differentiator},
-                      {"comments", "Comments", v.comments}});
+  const std::string more = CheckLengths(
+      connection, "individual_loc",
+      {{"differentiator", "Address name", v.differentiator}, {"comments", "Comments", v.comments}});
+  if (!more.empty()) m += (m.empty() ? "" : "\n") + more;
   return m;
 }
 
-std::string Message(const std::string& text) {
-  return "<ul class=\"error\">\n<li>" + Html(text) + "</li>\n</ul>\n";
-}
+std::string Message(const std::string& text) { return ErrorList({text}); }
 
 // The other current owners of the address behind a person's link, and whether the
 // person holds the right to change it for them.
@@ -129,8 +127,15 @@ std::string SharingChoice(const Sharing& s, const Person& person) {
          " a new address; the others keep this one</label></p>\n</fieldset>\n";
 }
 
+// This page calls the library late-bound (members and arguments by name, through the
+// dispatch tables), as a script host's page does; the other pages use the typed API. The
+// sample shows both on purpose: real sites call it either way.
 void SendForm(httplib::Response& res, const Text& connection, const httplib::Request& req,
-              const Person& person, const AddressValues& v, const std::string& messages) {
+              const Person& person, AddressValues v, const std::string& messages) {
+  // A first address takes the first address type: the form offers the type list only
+  // for a type above 0, and a type of 0 names no lookup.
+  const Text types = AddressTypeList(connection);
+  if (v.type <= 0) v.type = ParseNumber(ToUtf8(types.substr(0, types.find(u',')))).value_or(0);
   auto a = NewAddress(connection, req);
   Text rows = a->Invoke(u"BuildAddress", InvokeKind::Call, {},
                         {{u"detailsbitwise", kShown},
@@ -145,7 +150,7 @@ void SendForm(httplib::Response& res, const Text& connection, const httplib::Req
                          {u"sfPostcode", v.postcode},
                          {u"sfCountryRef", v.countryRef},
                          {u"sfDefaultAddrssType", v.type},
-                         {u"sfAddressTypeList", AddressTypeList(connection)},
+                         {u"sfAddressTypeList", types},
                          {u"sfMain", v.main},
                          {u"sfShowMain", true},
                          {u"sfEntityType", Text(u"INDIVIDUAL")},
@@ -158,6 +163,17 @@ void SendForm(httplib::Response& res, const Text& connection, const httplib::Req
     Log("BuildAddress for person " + std::to_string(v.person) + ": " + ToUtf8(error));
     body += Message("Part of this form could not be read from the database.");
   }
+  // The building's name is stored with the address, but the form has no field for it: it
+  // is shown.
+  if (v.linkRef > 0)
+    for (const Row& r : Rows(connection,
+                             u"SELECT isNull(l.building_name, '') FROM individual_loc il JOIN "
+                             u"location l ON l.location_ref = il.location_ref WHERE "
+                             u"il.ind_loc_ref = " +
+                                 Number(v.linkRef)))
+      if (!r[0].empty())
+        body += "<p id=\"building\">Building name: <strong>" + Html(r[0]) +
+                "</strong> (stored with this address; the form below has no field for it)</p>\n";
   body += "<form method=\"post\" action=\"/address/save\">\n<table class=\"form\">\n" +
           ToUtf8(rows) + "</table>\n" + SharingChoice(SharingOf(connection, v), person) +
           "<p><input type=\"submit\" class=\"AnswerButton\" id=\"save\" "

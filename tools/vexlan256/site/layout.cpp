@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
@@ -14,6 +15,7 @@
 #include "core/text_helpers.hpp"
 #include "platform/db/database.hpp"
 #include "site/guard.hpp"
+#include "site/site_data.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256::site {
@@ -45,10 +47,25 @@ std::string Html(TextView t) {
 std::string Html(const std::string& utf8) { return Html(FromUtf8(utf8)); }
 
 std::string Page(const std::string& title, const std::string& body) {
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Html(title) +
-         "</title><link rel=\"stylesheet\" href=\"/site.css\"></head><body>\n"
-         "<p class=\"nav\"><a href=\"/\">vexlan256 sample site</a></p>\n<h1>" +
-         Html(title) + "</h1>\n" + body + "</body></html>\n";
+  // The site's sections, in the header of every page.
+  static const char* const kSections[][3] = {{"/", "people-link", "People and organisations"},
+                                             {"/reports", "reports-link", "Reports"},
+                                             {"/mailmerge", "mailmerge-link", "Mail merge"},
+                                             {"/statements", "statements-link", "Statements"},
+                                             {"/labels", "labels-link", "Labels"},
+                                             {"/about", "about-link", "About this installation"}};
+  std::string nav;
+  for (const auto& [href, id, text] : kSections)
+    nav += std::string("<li><a href=\"") + href + "\" id=\"" + id + "\">" + text + "</a></li>";
+  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><meta "
+         "name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+         Html(title) +
+         " - vexlan256</title><link rel=\"stylesheet\" href=\"/vendor/pico.min.css\"><link "
+         "rel=\"stylesheet\" href=\"/site.css\"></head><body>\n<header class=\"container\">"
+         "<nav aria-label=\"Sections\"><ul><li><a href=\"/\" class=\"brand\"><strong>vexlan256"
+         "</strong> sample site</a></li></ul><ul class=\"sections\">" +
+         nav + "</ul></nav></header>\n<main class=\"container\">\n<h1>" + Html(title) + "</h1>\n" +
+         body + "</main>\n</body></html>\n";
 }
 
 void SendPage(httplib::Response& res, const std::string& title, const std::string& body,
@@ -98,7 +115,7 @@ void SendError(httplib::Response& res, int status, const std::string& message) {
                                       : "Something went wrong";
   SendPage(res, title,
            "<p class=\"error\" id=\"message\">" + Html(message) +
-               "</p>\n<p><a id=\"goback\" href=\"javascript:history.back()\">Go back to the "
+               "</p>\n<p><a id=\"goback\" href=\"/\" data-back>Go back to the "
                "previous page</a> (a form there keeps what you typed) | <a href=\"/\">The "
                "people</a></p>\n",
            status);
@@ -190,17 +207,14 @@ std::map<std::string, std::int32_t> ColumnSizes(const Text& connection, const ch
     if (auto it = cache.find(table); it != cache.end()) return it->second;
   }
   std::map<std::string, std::int32_t> sizes;
-  auto c = db::Open(connection);
-  auto rs = c->Open(
-      u"SELECT column_name, character_maximum_length FROM information_schema.columns WHERE "
-      u"table_name = " +
-      SqlText(FromUtf8(table)));
-  for (; !rs->Eof(); rs->MoveNext()) {
-    Variant size = rs->Field(1);
-    if (!size.IsNull()) sizes[ToUtf8(rs->Field(0).ToText())] = size.ToLong();
-  }
-  rs->Close();
-  c->Close();
+  EachRow(connection,
+          u"SELECT column_name, character_maximum_length FROM information_schema.columns WHERE "
+          u"table_name = " +
+              SqlText(FromUtf8(table)),
+          [&](db::RowSet& rs) {
+            Variant size = rs.Field(1);
+            if (!size.IsNull()) sizes[ToUtf8(rs.Field(0).ToText())] = size.ToLong();
+          });
   std::lock_guard lock(m);
   return cache[table] = sizes;
 }
@@ -209,14 +223,16 @@ std::map<std::string, std::int32_t> ColumnSizes(const Text& connection, const ch
 std::string CheckLengths(const Text& connection, const char* table,
                          std::initializer_list<LengthCheck> fields) {
   const auto sizes = ColumnSizes(connection, table);
+  std::string all;
   for (const LengthCheck& f : fields) {
     auto it = sizes.find(f.column);
     if (it == sizes.end() || it->second <= 0) continue;
     if (f.value.size() > static_cast<std::size_t>(it->second))
-      return std::string(f.caption) + " is too long: at most " + std::to_string(it->second) +
-             " characters (you typed " + std::to_string(f.value.size()) + ").";
+      all += std::string(all.empty() ? "" : "\n") + f.caption + " is too long: at most " +
+             std::to_string(it->second) + " characters (you typed " +
+             std::to_string(f.value.size()) + ").";
   }
-  return {};
+  return all;
 }
 
 namespace {
@@ -225,6 +241,16 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 }  // namespace
+
+std::string VendorDirectory() {
+  if (const char* env = std::getenv("VEXLAN256_VENDOR_DIR"); env && *env) return env;
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string dir(self, static_cast<std::size_t>(n));
+  dir = dir.substr(0, dir.rfind('/')) + "/site-vendor";
+  return IsDirectory(dir) ? dir : std::string();
+}
 
 std::string SiteDirectory() {
   if (const char* env = std::getenv("VEXLAN256_SITE_DIR"); env && *env) return env;
@@ -241,9 +267,20 @@ std::string Plain(const Error& e, const std::string& what) {
   Log(what + ": error " + std::to_string(e.number) + " from " + ToUtf8(e.source) + ": " +
       ToUtf8(e.description));
   return "<p class=\"error\" id=\"failure\">" + Html(what) +
-         (e.number == kLocked ? " is not possible yet: the database is busy with another change."
-                              : " is not possible yet; the details are in the server's log.") +
+         (e.number == kLocked ? " failed: the database is busy with another change."
+                              : " failed; the details are in the server's log.") +
          "</p>\n";
+}
+
+std::string ErrorList(const std::vector<std::string>& messages) {
+  std::string items;
+  for (const std::string& m : messages)
+    for (std::size_t from = 0; from <= m.size();) {
+      const std::size_t to = std::min(m.find('\n', from), m.size());
+      if (to > from) items += "<li>" + Html(m.substr(from, to - from)) + "</li>\n";
+      from = to + 1;
+    }
+  return items.empty() ? std::string() : "<ul class=\"error\">\n" + items + "</ul>\n";
 }
 
 }  // namespace vexlan256::site

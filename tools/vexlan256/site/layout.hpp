@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vexlan256/text.hpp"
 
@@ -50,8 +51,8 @@ void SendFailure(httplib::Response& res, const Error& e, const std::string& what
 // what the user typed).
 void SendError(httplib::Response& res, int status, const std::string& message);
 
-// A failure the library raised, as a page's paragraph: "`what` is not possible yet:" and
-// its description; the number and source go to the log.
+// A failure the library raised, as a page's paragraph: "`what` failed:" and its
+// description; the number and source go to the log. The page then answers with 500.
 std::string Plain(const Error& e, const std::string& what);
 
 // A line for the server's log (standard error), with the time.
@@ -70,8 +71,9 @@ Text SqlText(TextView t);
 Text Posted(const httplib::Request& req, const char* name);
 std::optional<std::int32_t> PostedNumber(const httplib::Request& req, const char* name);
 
-// The first value longer than its column (in the database's own column sizes), named
-// by its caption: "Town is too long: at most 100 characters (you typed 140).".
+// Every value longer than its column (in the database's own column sizes), each named
+// by its caption on a line of its own: "Town is too long: at most 100 characters (you
+// typed 140).". Empty when every value fits.
 struct LengthCheck {
   const char* column;
   const char* caption;
@@ -79,9 +81,15 @@ struct LengthCheck {
 };
 std::string CheckLengths(const Text& connection, const char* table,
                          std::initializer_list<LengthCheck> fields);
+// Messages as an error list, one item for each line of each message; empty when there
+// is none.
+std::string ErrorList(const std::vector<std::string>& messages);
 
 // The directory of the site's static files: $VEXLAN256_SITE_DIR, the source tree's
 // site/, or the installed share directory; empty when none is found.
 std::string SiteDirectory();
+// The style framework vendored at build time: $VEXLAN256_VENDOR_DIR, else site-vendor/
+// next to this program (an installed site has it in its own vendor/); empty when none.
+std::string VendorDirectory();
 
 }  // namespace vexlan256::site

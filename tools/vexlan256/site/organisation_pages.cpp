@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
+#include "site/address_object.hpp"
 #include "site/layout.hpp"
 #include "site/people_form.hpp"
 #include "site/site_data.hpp"
@@ -55,7 +58,7 @@ Text TypeListOf(const Text& connection, const char16_t* typeCode) {
        Rows(connection,
             u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type lt ON "
             u"lt.lookup_type_ref = l.lookup_type_ref WHERE lt.lookup_type_code = " +
-                SqlText(typeCode) + u" AND l.valid_to IS NULL ORDER BY l.sort_order")) {
+                SqlText(typeCode) + u" AND " + Current(u"l") + u" ORDER BY l.sort_order")) {
     if (!list.empty()) list += u',';
     list += r[0];
   }
@@ -94,6 +97,155 @@ std::string CompanyRows(address& a, const Text& connection, const Organisation& 
 
 std::string PostedOrgType(const httplib::Request& req, const char* a, const char* b) {
   return req.has_param(a) ? req.get_param_value(a) : req.get_param_value(b);
+}
+
+// An organisation's current main address, as the address form shows it (link 0: none).
+struct OrgAddress {
+  std::int32_t link = 0, type = 0;
+  Text countryRef, displayName, add1, add2, add3, town, county, postcode, comments;
+};
+
+OrgAddress FindOrgAddress(const Text& connection, std::int32_t org) {
+  OrgAddress a;
+  for (const Row& r :
+       Rows(connection,
+            u"SELECT ol.org_loc_ref, isNull(ol.type, 0), isNull(l.country_ref, 0), "
+            u"isNull(l.display_name, ''), isNull(l.address1, ''), isNull(l.address2, ''), "
+            u"isNull(l.address3, ''), isNull(l.town, ''), isNull(l.county, ''), "
+            u"isNull(l.postcode, ''), isNull(ol.comments, '') FROM organisation_loc ol JOIN "
+            u"location l ON l.location_ref = ol.location_ref WHERE ol.org_loc_ref = (SELECT "
+            u"max(x.org_loc_ref) FROM organisation_loc x WHERE x.organisation_ref = " +
+                Number(org) + u" AND x.main_location = 'Y' AND " + Current(u"x") + u")"))
+    a = {ToNumber(r[0]), ToNumber(r[1]), r[2] == u"0" ? Text() : r[2],
+         r[3],           r[4],           r[5],
+         r[6],           r[7],           r[8],
+         r[9],           r[10]};
+  return a;
+}
+
+// The organisation page: its form (with `o`'s values, the stored ones or what a refused
+// post typed) and its contacts.
+void SendOrgPage(httplib::Response& res, const Text& connection, const httplib::Request& req,
+                 const Organisation& o, const std::string& top, int status = 200) {
+  auto a = Contacts(connection, req);
+  const std::string r = std::to_string(o.ref);
+  std::string contacts;
+  for (const Row& c : Rows(connection,
+                           u"SELECT c.individual_ref, isNull(c.display_name, ''), "
+                           u"isNull(c.job_title, '') FROM contact c WHERE c.organisation_ref = " +
+                               Number(o.ref) + u" ORDER BY c.contact_ref"))
+    contacts += "<li><a href=\"/person?person=" + ToUtf8(c[0]) + "\">" + Html(c[1]) + "</a>" +
+                (c[2].empty() ? "" : ", " + Html(c[2])) + "</li>\n";
+  if (contacts.empty()) contacts = "<li>No contacts yet.</li>\n";
+  const std::string body =
+      top +
+      "<form method=\"post\" action=\"/organisation/save\" id=\"orgform\">\n<input "
+      "type=\"hidden\" name=\"org\" value=\"" +
+      r + "\">\n<table class=\"form\">\n" + CompanyRows(*a, connection, o, true) +
+      "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"save\" "
+      "value=\"Save organisation\"></p>\n</form>\n<h2>Contacts</h2>\n<ul "
+      "id=\"contacts\">\n" +
+      contacts + "</ul>\n<p><a id=\"newcontact\" href=\"/contact/new?org=" + r +
+      "\">Add a contact</a> | <a id=\"orgaddress-link\" href=\"/organisation/address?org=" + r +
+      "\">" + (FindOrgAddress(connection, o.ref).link ? "Edit the address" : "Add an address") +
+      "</a> | <a href=\"/\">Back to the list</a></p>\n";
+  SendPage(res, ToUtf8(o.name.empty() ? Text(u"Organisation") : o.name), body, status);
+}
+
+// The new-organisation form, with what a refused post typed.
+void SendNewOrg(httplib::Response& res, const Text& connection, const httplib::Request& req,
+                const Organisation& o, const std::string& top, int status = 200) {
+  auto a = Contacts(connection, req);
+  SendPage(res, "New organisation",
+           top +
+               "<form method=\"post\" action=\"/organisation/create\" id=\"orgform\">\n<table "
+               "class=\"form\">\n" +
+               CompanyRows(*a, connection, o, false) +
+               "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"create\" "
+               "value=\"Save the new organisation\"> <a href=\"/\">Cancel</a></p>\n</form>\n",
+           status);
+}
+
+// What an organisation form posted over `base`, and the messages of its checks.
+Organisation FromOrgPost(const httplib::Request& req, Organisation o) {
+  if (req.has_param("CompanyName")) {
+    // The name as typed, without the blanks around it.
+    o.name = Posted(req, "CompanyName");
+    o.name.erase(0, std::min(o.name.find_first_not_of(u' '), o.name.size()));
+    o.name.erase(o.name.find_last_not_of(u' ') + 1);
+  }
+  if (req.has_param("Email")) o.email = Posted(req, "Email");
+  if (auto t = PostedNumber(req, "EmailType"); t && *t > 0) o.emailType = *t;
+  if (req.has_param("Telephone")) {
+    o.telStd = Posted(req, "TelephoneStd");
+    o.telNo = Posted(req, "Telephone");
+    o.telExt = Posted(req, "TelephoneExt");
+  }
+  if (auto t = PostedNumber(req, "TelephoneType"); t && *t > 0) o.telType = *t;
+  if (auto t = ParseNumber(PostedOrgType(req, "OrgType", "OrgTypeRef")); t && *t > 0) o.type = *t;
+  if (auto t = ParseNumber(PostedOrgType(req, "OrgStatus", "OrgStsRef")); t && *t > 0)
+    o.status = *t;
+  return o;
+}
+
+std::vector<std::string> CheckOrganisation(const Text& connection, const Organisation& o) {
+  std::vector<std::string> m;
+  if (o.name.empty()) m.push_back("Company name: give the organisation's name.");
+  for (auto& t :
+       {CheckLengths(connection, "organisation", {{"company_name", "Company name", o.name}}),
+        CheckLengths(connection, "email", {{"email_address", "E-mail", o.email}})})
+    if (!t.empty()) m.push_back(t);
+  if (!o.email.empty() && !LooksLikeEmail(o.email))
+    m.push_back("E-mail: this is not an e-mail address.");
+  auto tm = CheckTelephone(connection, o.telStd, o.telNo, o.telExt);
+  m.insert(m.end(), tm.begin(), tm.end());
+  return m;
+}
+
+// Organisations already stored under this name (letter case and outer blanks aside).
+std::vector<Row> SameName(const Text& connection, const Text& name) {
+  return Rows(connection,
+              u"SELECT organisation_ref, company_name FROM organisation WHERE "
+              u"upper(ltrim(rtrim(company_name))) = upper(ltrim(rtrim(" +
+                  SqlText(name) + u"))) ORDER BY organisation_ref");
+}
+
+// The organisation's address form (BuildAddress for an ORGANISATION owner), with `v`'s
+// values: the stored ones or what a refused post typed.
+void SendOrgAddress(httplib::Response& res, const Text& connection, const httplib::Request& req,
+                    const Organisation& o, OrgAddress v, const std::string& top, int status = 200) {
+  auto a = Contacts(connection, req);
+  const Text types = AddressTypeList(connection);
+  // A first address takes the first address type, which the form then offers.
+  if (v.type <= 0) v.type = ToNumber(types.substr(0, types.find(u',')));
+  BuildAddressArgs args{.detailsbitwise = 4 | 8 | 16 | 32 | 64 | 128 | 512 | 1024 | 2048,
+                        .mandatorybitwise = 64 | 512 | 1024,
+                        .sfDisplayName = v.displayName,
+                        .sfAdd1 = v.add1,
+                        .sfAdd2 = v.add2,
+                        .sfAdd3 = v.add3,
+                        .sfTown = v.town,
+                        .sfCounty = v.county,
+                        .sfPostcode = v.postcode,
+                        .sfCountryRef = v.countryRef,
+                        .sfDefaultAddrssType = v.type,
+                        .sfAddressTypeList = types,
+                        .sfMain = u"Y",
+                        .sfShowMain = false,
+                        .sfEntityType = u"ORGANISATION",
+                        .sfSysRef = o.ref,
+                        .sfLocRef = v.link,
+                        .sfComments = v.comments};
+  const std::string rows = ToUtf8(a->BuildAddress(args).ToText());
+  SendPage(res, (v.link ? "Address of " : "New address for ") + ToUtf8(o.name),
+           top +
+               "<form method=\"post\" action=\"/organisation/address\" id=\"orgaddress\">\n"
+               "<table class=\"form\">\n" +
+               rows +
+               "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"save\" "
+               "value=\"Save address\"> <a href=\"/organisation?org=" +
+               std::to_string(o.ref) + "\">Cancel</a></p>\n</form>\n",
+           status);
 }
 
 }  // namespace
@@ -140,29 +292,12 @@ void MountOrganisationPages(httplib::Server& server, const Text& connection) {
       auto ref = ParseNumber(req.get_param_value("org"));
       auto o = ref ? FindOrganisation(connection, *ref) : std::nullopt;
       if (!o) return SendError(res, 404, "There is no such organisation.");
-      auto a = Contacts(connection, req);
-      const std::string r = std::to_string(o->ref);
-      std::string contacts;
-      for (const Row& c :
-           Rows(connection,
-                u"SELECT c.individual_ref, isNull(c.display_name, ''), "
-                u"isNull(c.job_title, '') FROM contact c WHERE c.organisation_ref = " +
-                    Number(o->ref) + u" ORDER BY c.contact_ref"))
-        contacts += "<li><a href=\"/person?person=" + ToUtf8(c[0]) + "\">" + Html(c[1]) + "</a>" +
-                    (c[2].empty() ? "" : ", " + Html(c[2])) + "</li>\n";
-      std::string body = req.has_param("saved") ? Note("Saved the organisation.") : "";
-      if (req.has_param("created")) body = Note("Created the organisation.");
-      if (req.has_param("contact")) body = Note("Added the contact.");
-      body +=
-          "<form method=\"post\" action=\"/organisation/save\" id=\"orgform\">\n<input "
-          "type=\"hidden\" name=\"org\" value=\"" +
-          r + "\">\n<table class=\"form\">\n" + CompanyRows(*a, connection, *o, true) +
-          "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"save\" "
-          "value=\"Save organisation\"></p>\n</form>\n<h2>Contacts</h2>\n<ul "
-          "id=\"contacts\">\n" +
-          contacts + "</ul>\n<p><a id=\"newcontact\" href=\"/contact/new?org=" + r +
-          "\">Add a contact</a> | <a href=\"/\">Back to the list</a></p>\n";
-      SendPage(res, ToUtf8(o->name), body);
+      std::string top = req.has_param("saved") ? Note("Saved the organisation.") : "";
+      if (req.has_param("created")) top = Note("Created the organisation " + ToUtf8(o->name) + ".");
+      if (req.has_param("contact")) top = Note("Added the contact.");
+      if (req.has_param("address")) top = Note("Saved the address of " + ToUtf8(o->name) + ".");
+      if (req.has_param("unchanged")) top = Note("Nothing was changed.");
+      SendOrgPage(res, connection, req, *o, top);
     });
   });
 
@@ -171,102 +306,191 @@ void MountOrganisationPages(httplib::Server& server, const Text& connection) {
       auto ref = PostedNumber(req, "org");
       auto o = ref && *ref > 0 ? FindOrganisation(connection, *ref) : std::nullopt;
       if (!o) return SendError(res, 400, "There is no such organisation.");
-      const Text name = req.has_param("CompanyName") ? Posted(req, "CompanyName") : o->name;
-      auto type = ParseNumber(PostedOrgType(req, "OrgType", "OrgTypeRef"));
-      auto status = ParseNumber(PostedOrgType(req, "OrgStatus", "OrgStsRef"));
-      std::vector<std::string> m;
-      if (name.empty()) m.push_back("Company name: is a mandatory field.");
-      if (auto t =
-              CheckLengths(connection, "organisation", {{"company_name", "Company name", name}});
-          !t.empty())
-        m.push_back(t);
-      if (!m.empty()) return SendError(res, 400, m.front());
+      const Organisation v = FromOrgPost(req, *o);
+      if (auto m = CheckOrganisation(connection, v); !m.empty())
+        return SendOrgPage(res, connection, req, v, Messages(m), 400);
       Text set;
-      if (name != o->name) set += u"company_name = " + SqlText(name);
-      if (type && *type > 0 && *type != o->type)
-        set += (set.empty() ? u"" : u", ") + Text(u"type = ") + Number(*type);
-      if (status && *status > 0 && *status != o->status)
-        set += (set.empty() ? u"" : u", ") + Text(u"status = ") + Number(*status);
-      const Text email = Posted(req, "Email");
-      const auto emailType = PostedNumber(req, "EmailType").value_or(0);
-      const Text std = Posted(req, "TelephoneStd"), number = Posted(req, "Telephone"),
-                 ext = Posted(req, "TelephoneExt");
-      const auto telType = PostedNumber(req, "TelephoneType").value_or(0);
-      auto tm = CheckTelephone(connection, std, number, ext);
-      if (auto t = CheckLengths(connection, "email", {{"email_address", "E-mail", email}});
-          !t.empty())
-        tm.push_back(t);
-      if (!tm.empty()) return SendError(res, 400, tm.front());
-      if (!set.empty())
-        Execute(connection,
-                u"UPDATE organisation SET " + set + u" WHERE organisation_ref = " + Number(o->ref));
-      // Only what the post carries is changed.
-      if (req.has_param("Email") &&
-          (email != o->email || (emailType > 0 && emailType != o->emailType))) {
-        if (o->emailRef > 0)
-          Execute(connection, u"UPDATE email SET email_address = " + SqlText(email) + u", type = " +
-                                  Number(emailType) + u" WHERE email_ref = " + Number(o->emailRef));
-        else if (!email.empty())
-          Execute(connection,
-                  u"INSERT INTO email (organisation_ref, type, email_address, main_email, "
-                  u"valid_from) VALUES (" +
-                      Number(o->ref) + u", " + Number(emailType) + u", " + SqlText(email) +
-                      u", 'Y', getdate())");
-      }
+      if (v.name != o->name) set += u"company_name = " + SqlText(v.name);
+      if (v.type != o->type) set += (set.empty() ? u"" : u", ") + Text(u"type = ") + Number(v.type);
+      if (v.status != o->status)
+        set += (set.empty() ? u"" : u", ") + Text(u"status = ") + Number(v.status);
       auto a = Contacts(connection, req);
       // With one telephone input the code and number arrive together (see the person page).
       const bool oneInput = !req.has_param("TelephoneStd");
       const Text shown = oneInput && !o->telStd.empty() ? o->telStd + u" " + o->telNo : o->telNo;
       const bool numberChanged =
-          oneInput ? number != shown : std != o->telStd || number != o->telNo;
-      if (!req.has_param("Telephone")) {
-      } else if (o->telRef > 0 &&
-                 (numberChanged || ext != o->telExt || (telType > 0 && telType != o->telType))) {
-        ChangeNumber(*a, o->telRef, telType, std, number, ext);
-      } else if (o->telRef == 0 && !number.empty()) {
-        InsertMainNumber(*a, connection, telType, 0, o->ref, std, number, ext);
-      }
+          oneInput ? v.telNo != shown : v.telStd != o->telStd || v.telNo != o->telNo;
+      // The name, the e-mail and the number land together, or nothing does. Only what the
+      // post carries is changed.
+      if (std::string failed = SaveAsOneUnit([&] {
+            if (!set.empty())
+              Execute(connection, u"UPDATE organisation SET " + set +
+                                      u" WHERE organisation_ref = " + Number(o->ref));
+            if (v.email != o->email || v.emailType != o->emailType) {
+              if (o->emailRef > 0)
+                Execute(connection, u"UPDATE email SET email_address = " + SqlText(v.email) +
+                                        u", type = " + Number(v.emailType) +
+                                        u" WHERE email_ref = " + Number(o->emailRef));
+              else if (!v.email.empty())
+                Execute(connection,
+                        u"INSERT INTO email (organisation_ref, type, email_address, main_email, "
+                        u"valid_from) VALUES (" +
+                            Number(o->ref) + u", " + Number(v.emailType) + u", " +
+                            SqlText(v.email) + u", 'Y', getdate())");
+            }
+            if (!req.has_param("Telephone")) return;
+            if (o->telRef > 0 &&
+                (numberChanged || v.telExt != o->telExt || v.telType != o->telType)) {
+              Write(*a, "UpdateTelephoneNumber", "the telephone number " + ToUtf8(v.telNo),
+                    [&] { ChangeNumber(*a, o->telRef, v.telType, v.telStd, v.telNo, v.telExt); });
+            } else if (o->telRef == 0 && !v.telNo.empty()) {
+              Write(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(v.telNo), [&] {
+                InsertMainNumber(*a, connection, v.telType, 0, o->ref, v.telStd, v.telNo, v.telExt);
+              });
+            }
+          });
+          !failed.empty())
+        return SendOrgPage(res, connection, req, v,
+                           Messages({failed, "What you typed is still in the form."}), 500);
       res.set_redirect("/organisation?org=" + std::to_string(o->ref) + "&saved=1", 303);
     });
   });
 
   server.Get("/organisation/new", [=](const httplib::Request& req, httplib::Response& res) {
+    Guarded(res, [&] { SendNewOrg(res, connection, req, {}, {}); });
+  });
+
+  PostForm(
+      server, "/organisation/create", [=](const httplib::Request& req, httplib::Response& res) {
+        Guarded(res, [&] {
+          const Organisation v = FromOrgPost(req, {});
+          if (auto m = CheckOrganisation(connection, v); !m.empty())
+            return SendNewOrg(res, connection, req, v, Messages(m), 400);
+          // An organisation of the same name may be the one meant: it is shown first;
+          // the button sends the form as it is then.
+          if (const auto same = SameName(connection, v.name);
+              !same.empty() && !req.has_param("go_on")) {
+            std::string top =
+                "<div class=\"match\" id=\"match\"><p>An organisation of this name is "
+                "already stored: ";
+            for (std::size_t i = 0; i < same.size(); ++i)
+              top += std::string(i ? ", " : "") +
+                     "<a class=\"open-match\" href=\"/organisation?org=" + ToUtf8(same[i][0]) +
+                     "\">" + Html(same[i][1]) + "</a>";
+            top +=
+                ".</p>\n<p><button type=\"submit\" form=\"orgform\" name=\"go_on\" "
+                "value=\"1\" class=\"AnswerButton\" id=\"go-on\">Save as a new "
+                "organisation anyway</button></p>\n</div>\n";
+            return SendNewOrg(res, connection, req, v, top);
+          }
+          auto a = Contacts(connection, req);
+          AddOrganisationArgs args{.CompanyName = v.name,
+                                   .TradingName = v.name,
+                                   .OrganisationType = v.type,
+                                   .OrganisationStatus = v.status};
+          std::int32_t ref = 0;
+          if (std::string failed = SaveAsOneUnit([&] {
+                ref = a->AddOrganisation(args);
+                if (ref <= 0) {
+                  Check(*a, "AddOrganisation", "the new organisation");
+                  throw NotSaved{"Nothing was saved: the new organisation could not be stored."};
+                }
+                if (!v.email.empty())
+                  Execute(connection,
+                          u"INSERT INTO email (organisation_ref, type, email_address, "
+                          u"main_email, valid_from) VALUES (" +
+                              Number(ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
+                              u", 'Y', getdate())");
+                if (!v.telNo.empty()) {
+                  Write(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(v.telNo),
+                        [&] {
+                          InsertMainNumber(*a, connection, v.telType, 0, ref, v.telStd, v.telNo,
+                                           v.telExt);
+                        });
+                }
+              });
+              !failed.empty())
+            return SendNewOrg(res, connection, req, v,
+                              Messages({failed, "What you typed is still in the form."}), 500);
+          res.set_redirect("/organisation?org=" + std::to_string(ref) + "&created=1", 303);
+        });
+      });
+
+  // An organisation's main address: BuildAddress and AmmendLocation for the owner
+  // ORGANISATION.
+  server.Get("/organisation/address", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
-      auto a = Contacts(connection, req);
-      SendPage(res, "New organisation",
-               "<form method=\"post\" action=\"/organisation/create\" id=\"orgform\">\n<table "
-               "class=\"form\">\n" +
-                   CompanyRows(*a, connection, {}, false) +
-                   "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"create\" "
-                   "value=\"Save the new organisation\"> <a href=\"/\">Cancel</a></p>\n</form>\n");
+      if (malformed(req, res, "org")) return;
+      auto o = FindOrganisation(connection, *ParseNumber(req.get_param_value("org")));
+      if (!o) return SendError(res, 404, "There is no such organisation.");
+      SendOrgAddress(res, connection, req, *o, FindOrgAddress(connection, o->ref), {});
     });
   });
 
-  PostForm(server, "/organisation/create",
-           [=](const httplib::Request& req, httplib::Response& res) {
-             Guarded(res, [&] {
-               const Text name = Posted(req, "CompanyName");
-               if (name.empty()) return SendError(res, 400, "Company name: is a mandatory field.");
-               if (auto t = CheckLengths(connection, "organisation",
-                                         {{"company_name", "Company name", name}});
-                   !t.empty())
-                 return SendError(res, 400, t);
-               auto a = Contacts(connection, req);
-               AddOrganisationArgs args{
-                   .CompanyName = name,
-                   .TradingName = name,
-                   .OrganisationType =
-                       ParseNumber(PostedOrgType(req, "OrgType", "OrgTypeRef")).value_or(0),
-                   .OrganisationStatus =
-                       ParseNumber(PostedOrgType(req, "OrgStatus", "OrgStsRef")).value_or(0)};
-               const std::int32_t ref = a->AddOrganisation(args);
-               if (ref <= 0) {
-                 Log("AddOrganisation: " + ToUtf8(a->LastError));
-                 return SendError(res, 500, "The new organisation could not be saved.");
-               }
-               res.set_redirect("/organisation?org=" + std::to_string(ref) + "&created=1", 303);
-             });
-           });
+  PostForm(
+      server, "/organisation/address", [=](const httplib::Request& req, httplib::Response& res) {
+        Guarded(res, [&] {
+          auto ref = PostedNumber(req, "SysRef");
+          auto o = ref && *ref > 0 ? FindOrganisation(connection, *ref) : std::nullopt;
+          if (!o) return SendError(res, 400, "The form did not say whose address this is.");
+          const OrgAddress stored = FindOrgAddress(connection, o->ref);
+          if (PostedNumber(req, "LocRef").value_or(-1) != stored.link)
+            return SendError(res, 400,
+                             "That address is no longer the organisation's; open it again and save "
+                             "from there.");
+          OrgAddress v = stored;
+          v.type = PostedNumber(req, "LocType").value_or(0);
+          v.countryRef = Posted(req, "Cref");
+          v.displayName = Posted(req, "DisplayName");
+          v.add1 = Posted(req, "Add1");
+          v.add2 = Posted(req, "Add2");
+          v.add3 = Posted(req, "Add3");
+          v.town = Posted(req, "Town");
+          v.county = Posted(req, "County");
+          v.postcode = Posted(req, "Postcode");
+          v.comments = Posted(req, "Comm");
+          std::string lengths = CheckLengths(connection, "location",
+                                             {{"address1", "Address line 1", v.add1},
+                                              {"address2", "Address line 2", v.add2},
+                                              {"address3", "Address line 3", v.add3},
+                                              {"town", "Town", v.town},
+                                              {"county", "County", v.county},
+                                              {"postcode", "Postcode", v.postcode}});
+          if (!lengths.empty())
+            return SendOrgAddress(res, connection, req, *o, v, Messages({lengths}), 400);
+          auto a = Contacts(connection, req);
+          AmmendLocationArgs args{.sfEntityType = u"ORGANISATION",
+                                  .sfSysRef = o->ref,
+                                  .sfEntLocRef = stored.link,
+                                  .sfDisplayName = v.displayName,
+                                  .sfAddress1 = v.add1,
+                                  .sfAddress2 = v.add2,
+                                  .sfAddress3 = v.add3,
+                                  .sfTown = v.town,
+                                  .sfCounty = v.county,
+                                  .sfPostcode = v.postcode,
+                                  .sfCRef = ToNumber(v.countryRef),
+                                  .sfMain = u"Y",
+                                  .sfType = v.type,
+                                  .sfValidator = Posted(req, "AddValidate"),
+                                  .sfComments = v.comments};
+          const std::int32_t result = a->AmmendLocation(args);
+          if (result == -1)
+            return SendOrgAddress(res, connection, req, *o, v, MessageList(a->LastError, u"|"),
+                                  400);
+          if (!a->LastError.empty()) {
+            Log("AmmendLocation for organisation " + std::to_string(o->ref) + ": " +
+                ToUtf8(a->LastError));
+            return SendOrgAddress(res, connection, req, *o, v,
+                                  Messages({"Nothing was saved: the address could not be stored.",
+                                            "What you typed is still in the form."}),
+                                  500);
+          }
+          res.set_redirect("/organisation?org=" + std::to_string(o->ref) +
+                               (result > 0 ? "&address=1" : "&unchanged=1"),
+                           303);
+        });
+      });
 
   server.Get("/contact/new", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {

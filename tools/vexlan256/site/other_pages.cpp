@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/deployment.hpp"
 #include "site/layout.hpp"
 #include "site/site_data.hpp"
 #include "vexlan256/error.hpp"
-#include "vexlan256/iniprefs.hpp"
 #include "vexlan256/report.hpp"
 #include "vexlan256/reportparameter.hpp"
 #include "vexlan256/reportparameterset.hpp"
@@ -21,16 +21,15 @@ namespace {
 const char16_t* const kUser = u"admin";
 
 // The hash key of report links, a deployment setting: $VEXLAN256_REPORT_HASH_KEY, else
-// report_hash_key in section [deployment] of the settings file, read with InIPrefs.
+// report_hash_key in section [deployment] of the settings file (refused when others may
+// read that file, as every secret of the deployment is).
 std::optional<Text> HashKey() {
-  if (const char* env = std::getenv("VEXLAN256_REPORT_HASH_KEY"); env && *env) return FromUtf8(env);
-  const char* file = std::getenv("VEXLAN256_SETTINGS");
-  Text path = FromUtf8(file && *file ? file : "/etc/vexlan256/settings.ini");
-  Text section = u"deployment", key = u"report_hash_key", none;
-  auto ini = std::dynamic_pointer_cast<InIPrefs>(CreateObject(u"vexlan256.InIPrefs"));
-  Text value = ini->ProfileGetItem(section, key, none, path);
-  if (value.empty()) return std::nullopt;
-  return value;
+  try {
+    if (auto key = deployment::Find("report_hash_key")) return FromUtf8(*key);
+  } catch (const Error& e) {
+    Log("report_hash_key: " + ToUtf8(e.description));
+  }
+  return std::nullopt;
 }
 
 const char* const kNoKey =
@@ -64,12 +63,6 @@ std::string ParameterTable(ReportParameterSet& set, bool editable) {
 
 }  // namespace
 
-std::string OtherPageLinks() {
-  return "<a href=\"/reports\" id=\"reports-link\">Reports</a> | <a href=\"/mailmerge\" "
-         "id=\"mailmerge-link\">Mail merge</a> | <a href=\"/statements\" "
-         "id=\"statements-link\">Statements</a>";
-}
-
 void MountOtherPages(httplib::Server& server, const Text& connection) {
   // ---- reports ----
   server.Get("/reports", [=](const httplib::Request&, httplib::Response& res) {
@@ -91,8 +84,12 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
           Rows(connection, u"SELECT report_name FROM report WHERE report_ref = " + Number(*ref));
       if (exists.empty()) return SendError(res, 404, "There is no such report.");
       std::string body;
-      if (req.has_param("created")) body += "<p class=\"note\" id=\"note\">Created.</p>\n";
-      if (req.has_param("saved")) body += "<p class=\"note\" id=\"note\">Saved.</p>\n";
+      int status = 200;
+      if (req.has_param("created"))
+        body += "<p class=\"note\" id=\"note\" role=\"status\">Created the new page of " +
+                Html(exists[0][0]) + ".</p>\n";
+      if (req.has_param("saved"))
+        body += "<p class=\"note\" id=\"note\" role=\"status\">Saved the page's parameters.</p>\n";
       try {
         auto r = LoadedReport(connection, static_cast<std::int16_t>(*ref));
         const auto key = HashKey();
@@ -120,15 +117,17 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
         body += "</table>\n";
       } catch (const Error& e) {
         body += Plain(e, "Loading this report");
+        status = 500;
       }
       body +=
           "<h2>New page</h2>\n<form method=\"post\" action=\"/report/create\" id=\"newpage\">"
           "<input type=\"hidden\" name=\"report\" value=\"" +
           std::to_string(*ref) +
-          "\"><input class=\"AnswerText\" name=\"name\" id=\"pagename\" maxlength=100> "
+          "\"><label for=\"pagename\">Name of the new page</label><input class=\"AnswerText\" "
+          "name=\"name\" id=\"pagename\" maxlength=100> "
           "<input type=\"submit\" class=\"AnswerButton\" id=\"create\" value=\"Create\">"
           "</form>\n<p><a href=\"/reports\">All reports</a></p>\n";
-      SendPage(res, ToUtf8(exists[0][0]), body);
+      SendPage(res, ToUtf8(exists[0][0]), body, status);
     });
   });
 
@@ -157,6 +156,7 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
       if (!ref || !page || *ref <= 0 || *page <= 0 || *ref > 32767 || *page > 32767)
         return SendError(res, 400, "Name a report and a page by number.");
       std::string body;
+      int status = 200;
       try {
         auto r = std::dynamic_pointer_cast<Report>(CreateObject(u"vexlan256.Report"));
         r->SetupReportToRender(SetupReportToRenderArgs{
@@ -171,10 +171,12 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
             "</form>\n";
       } catch (const Error& e) {
         body += Plain(e, "Editing this page");
+        status = 500;
       }
       SendPage(res, "Parameters",
                body + "<p><a href=\"/report?report=" + std::to_string(*ref) +
-                   "\">Back to the report</a></p>\n");
+                   "\">Back to the report</a></p>\n",
+               status);
     });
   });
 

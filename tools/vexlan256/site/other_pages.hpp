@@ -15,9 +15,6 @@ namespace vexlan256::site {
 
 void MountOtherPages(httplib::Server& server, const Text& connection);
 
-// Links to these pages for the index.
-std::string OtherPageLinks();
-
 // Checks a render page's query text (in its order, still URL-encoded) against the hash
 // key: every value needs its checksum, date parts must agree with their date, ParamCount
 // must be there, and the link's signature must cover `renderPage` (the page's name, as

@@ -24,7 +24,7 @@ std::string SaveNote(const httplib::Request& req, const Text& connection) {
   if (!ref) return {};
   if (const auto found = FindPerson(connection, *ref)) {
     const Person& p = *found;
-    return "<p class=\"note\" id=\"note\">" +
+    return "<p class=\"note\" id=\"note\" role=\"status\">" +
            Html((saved ? u"Saved the address of " : u"Nothing changed in the address of ") +
                 p.Name()) +
            "." +
@@ -62,17 +62,28 @@ std::string ClassTable() {
 void Mount(httplib::Server& server, const std::string& dbPath) {
   const Text connection = FromUtf8("Driver=SQLite;Database=" + dbPath);
   // The pictures, script and style sheet the pages and the library's forms refer to.
+  if (std::string dir = VendorDirectory(); !dir.empty()) server.set_mount_point("/vendor", dir);
   if (std::string dir = SiteDirectory(); !dir.empty()) server.set_mount_point("/", dir);
 
+  // The administrator's home: people (search first) and organisations.
   server.Get("/", [connection](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
-      SendPage(res, "vexlan256 sample site",
-               SaveNote(req, connection) + "<p class=\"links\">" + OtherPageLinks() +
-                   " | <a href=\"/labels\" id=\"labels-link\">Label administration</a></p>\n"
-                   "<h2>People</h2>\n" +
-                   PeopleSection(connection, req) + "<h2>Organisations</h2>\n" +
-                   OrganisationSection(connection) + "<h2>Classes</h2>\n" + ClassTable() +
-                   "<p>Database: <code>" + Html(connection) + "</code></p>\n");
+      SendPage(res, "People and organisations",
+               SaveNote(req, connection) + "<section id=\"people-section\"><h2>People</h2>\n" +
+                   PeopleSection(connection, req) +
+                   "</section>\n<section id=\"organisations-section\"><h2>Organisations</h2>\n" +
+                   OrganisationSection(connection) + "</section>\n");
+    });
+  });
+  // What this installation is: its database and the classes the library provides.
+  server.Get("/about", [connection](const httplib::Request&, httplib::Response& res) {
+    Guarded(res, [&] {
+      SendPage(res, "About this installation",
+               "<p>Database: <code id=\"database\">" + Html(connection) +
+                   "</code></p>\n<h2>Classes</h2>\n<p>Every public class of the library, by "
+                   "the programmatic name a page creates it with.</p>\n<div "
+                   "class=\"overflow-auto\">" +
+                   ClassTable() + "</div>\n");
     });
   });
   // Every error answer is a page of the site; a handler that set its own body keeps it.

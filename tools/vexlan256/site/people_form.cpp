@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "data_access/data_access.hpp"
 #include "site/address_object.hpp"
 #include "site/layout.hpp"
 #include "vexlan256/address.hpp"
@@ -48,20 +49,15 @@ std::string Failure(const std::string& where, const Text& detail, const std::str
   return "<ul class=\"error\">\n<li>" + Html(plain) + "</li>\n</ul>\n";
 }
 
-std::string Messages(const std::vector<std::string>& messages) {
-  if (messages.empty()) return {};
-  std::string s = "<ul class=\"error\">\n";
-  for (const auto& m : messages) s += "<li>" + Html(m) + "</li>\n";
-  return s + "</ul>\n";
-}
+std::string Messages(const std::vector<std::string>& messages) { return ErrorList(messages); }
 
 std::string Note(const std::string& text) {
-  return "<p class=\"note\" id=\"note\">" + Html(text) + "</p>\n";
+  return "<p class=\"note\" id=\"note\" role=\"status\">" + Html(text) + "</p>\n";
 }
 
 Text Lookup(const Text& connection, const char16_t* code) {
   auto rows = Rows(connection, u"SELECT lookup_ref FROM lookup WHERE lookup_code = " +
-                                   SqlText(code) + u" AND valid_to IS NULL");
+                                   SqlText(code) + u" AND " + Current(u""));
   return rows.empty() ? Text() : rows[0][0];
 }
 
@@ -164,7 +160,8 @@ Text AllTelephoneTypes(const Text& connection) {
   for (const Row& r : Rows(connection,
                            u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type lt ON "
                            u"lt.lookup_type_ref = l.lookup_type_ref WHERE lt.lookup_type_code = "
-                           u"'TELT' AND l.valid_to IS NULL ORDER BY l.sort_order")) {
+                           u"'TELT' AND " +
+                               Current(u"l") + u" ORDER BY l.sort_order")) {
     if (!list.empty()) list += u',';
     list += r[0];
   }
@@ -256,15 +253,17 @@ void SendPersonPage(httplib::Response& res, const Text& connection, const httpli
     auto type = Rows(connection,
                      u"SELECT lookup_full_desc FROM lookup WHERE lookup_ref = " + Number(t.type));
     const std::string r = std::to_string(t.ref);
-    phones +=
-        "<div class=\"telephone\" id=\"tel-" + r + "\">" +
-        WithTyped(ToUtf8(a->BuildTelephone(args).ToText()), req, r) + "<p class=\"teltype\">" +
-        Html(type.empty() ? Text() : type[0][0]) +
+    // The number's kind heads its own box, above its inputs (a mobile's inputs carry the
+    // library's voice caption "Telephone:").
+    const std::string typeLine =
+        "<p class=\"teltype\"><strong>" + Html(type.empty() ? Text() : type[0][0]) + "</strong>" +
         (t.main == u"Y" ? " &mdash; <span class=\"default\">the default number</span>"
                         : " &mdash; <button type=\"submit\" class=\"AnswerButton\" "
                           "formaction=\"/person/telephone/main\" name=\"main_ref\" value=\"" +
                               r + "\" id=\"default-" + r + "\">Make it the default</button>") +
-        "</p></div>\n";
+        "</p>";
+    phones += "<div class=\"telephone\" id=\"tel-" + r + "\">" + typeLine +
+              WithTyped(ToUtf8(a->BuildTelephone(args).ToText()), req, r) + "</div>\n";
   }
   if (phones.empty()) phones = "<p>No telephone numbers yet.</p>\n";
   if (const Text e = a->LastError; !e.empty())
@@ -302,7 +301,8 @@ void SendPersonPage(httplib::Response& res, const Text& connection, const httpli
 std::vector<std::string> CheckPerson(const Text& connection, const PersonValues& v,
                                      std::string* isoDob) {
   std::vector<std::string> m;
-  if (v.surname.empty()) m.push_back("Surname: is a mandatory field.");
+  if (v.surname.empty())
+    m.push_back("Surname: give the person's surname; it cannot be left empty.");
   if (std::string t = CheckLengths(connection, "individual",
                                    {{"title", "Title", v.title},
                                     {"forenames", "First name(s)", v.forenames},
@@ -314,7 +314,7 @@ std::vector<std::string> CheckPerson(const Text& connection, const PersonValues&
   if (std::string t = CheckLengths(connection, "email", {{"email_address", "E-mail", v.email}});
       !t.empty())
     m.push_back(t);
-  if (!v.email.empty() && (v.email.find(u'@') == Text::npos || v.email.find(u' ') != Text::npos))
+  if (!v.email.empty() && !LooksLikeEmail(v.email))
     m.push_back("E-mail: this is not an e-mail address.");
   if (!v.gender.empty() && v.gender != u"M" && v.gender != u"F")
     m.push_back("Gender: choose male or female.");
@@ -328,6 +328,11 @@ std::vector<std::string> CheckPerson(const Text& connection, const PersonValues&
   return m;
 }
 
+bool LooksLikeEmail(const Text& email) {
+  const auto at = email.find(u'@');
+  return at != Text::npos && at > 0 && at + 1 < email.size() && email.find(u' ') == Text::npos;
+}
+
 std::vector<std::string> CheckTelephone(const Text& connection, const Text& std, const Text& number,
                                         const Text& extension) {
   std::vector<std::string> m;
@@ -337,14 +342,19 @@ std::vector<std::string> CheckTelephone(const Text& connection, const Text& std,
                                     {"extension", "Extension", extension}});
       !t.empty())
     m.push_back(t);
+  // Digits, blanks and the marks a number is written with; no letters.
+  for (const auto& [caption, value] :
+       {std::pair{"Dialling code", &std}, {"Telephone number", &number}, {"Extension", &extension}})
+    if (value->find_first_not_of(u"0123456789 +()-./") != Text::npos)
+      m.push_back(std::string(caption) + ": only digits, blanks and + ( ) - . / may be used.");
   return m;
 }
 
 // Writes what changed on the person form; true when anything was written.
-bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
-                const Person& person, const PersonValues& before, const PersonValues& v,
-                const std::string& isoDob) {
-  bool changed = false;
+std::vector<std::string> SavePerson(const Text& connection, const httplib::Request& req, address& a,
+                                    const Person& person, const PersonValues& before,
+                                    const PersonValues& v, const std::string& isoDob) {
+  std::vector<std::string> saved;
   Text set;
   auto column = [&](const char16_t* name, const Text& was, const Text& now, const Text& literal) {
     if (was == now) return;
@@ -379,7 +389,7 @@ bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
   if (!set.empty()) {
     Execute(connection,
             u"UPDATE individual SET " + set + u" WHERE individual_ref = " + Number(person.ref));
-    changed = true;
+    saved.push_back("the name and personal details");
   }
   if (before.email != v.email || (before.emailType != v.emailType && v.emailType > 0)) {
     if (before.emailRef > 0 && v.email.empty())
@@ -395,7 +405,7 @@ bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
               u"VALUES (" +
                   Number(person.ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
                   u", 'Y', getdate())");
-    changed = true;
+    saved.push_back("the e-mail address");
   }
   // Each stored number: its inputs carry the number's reference.
   for (const Telephone& t : Telephones(connection, "individual_ref", person.ref)) {
@@ -411,10 +421,53 @@ bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
     const Text std = oneInput ? Text() : Posted(req, ("TelephoneStd" + d).c_str());
     if ((oneInput ? number == shown : std == t.std && number == t.number) && ext == t.extension)
       continue;
-    ChangeNumber(a, t.ref, 0, std, number, ext);
-    changed = true;
+    Write(a, "UpdateTelephoneNumber", "the telephone number " + ToUtf8(number),
+          [&] { ChangeNumber(a, t.ref, 0, std, number, ext); });
+    saved.push_back("the telephone number " + ToUtf8(number));
   }
-  return changed;
+  return saved;
+}
+
+void Write(address& a, const char* member, const std::string& what,
+           const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    if (e.number == kLocked) throw;
+    Log(std::string(member) + ": " + std::to_string(e.number) + " " + ToUtf8(e.description));
+    throw NotSaved{"Nothing was saved: " + what + " could not be stored."};
+  }
+  Check(a, member, what);
+}
+
+void Check(address& a, const char* member, const std::string& what) {
+  if (a.LastError.empty()) return;
+  Log(std::string(member) + ": " + ToUtf8(a.LastError));
+  a.LastError.clear();
+  throw NotSaved{"Nothing was saved: " + what + " could not be stored."};
+}
+
+std::string SaveAsOneUnit(const std::function<void()>& writes) {
+  try {
+    AsOneUnit(writes);
+    return {};
+  } catch (const NotSaved& n) {
+    return n.message;
+  } catch (const Error& e) {
+    // A database busy with another writer is the page's answer 503 (Guarded), not a
+    // refusal of what was typed.
+    if (e.number == kLocked) throw;
+    Log("database: " + std::to_string(e.number) + " " + ToUtf8(e.description));
+    return "Nothing was saved: the database refused the change (the details are in the "
+           "server's log).";
+  }
+}
+
+std::string SavedList(const std::vector<std::string>& parts) {
+  std::string s;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    s += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return s;
 }
 
 }  // namespace vexlan256::site

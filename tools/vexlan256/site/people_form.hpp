@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,11 +99,32 @@ void SendPersonPage(httplib::Response& res, const Text& connection, const httpli
 // date of birth as yyyy-mm-dd.
 std::vector<std::string> CheckPerson(const Text& connection, const PersonValues& v,
                                      std::string* isoDob);
+// Whether a typed e-mail address has the shape of one (text, an @, text; no blanks).
+bool LooksLikeEmail(const Text& email);
 std::vector<std::string> CheckTelephone(const Text& connection, const Text& std, const Text& number,
                                         const Text& extension);
-// Writes what changed on the person form; true when anything was written.
-bool SavePerson(const Text& connection, const httplib::Request& req, address& a,
-                const Person& person, const PersonValues& before, const PersonValues& v,
-                const std::string& isoDob);
+// Writes what changed on the person form; what was written, for the page's note (empty
+// when nothing changed). A number the library could not store raises NotSaved.
+std::vector<std::string> SavePerson(const Text& connection, const httplib::Request& req, address& a,
+                                    const Person& person, const PersonValues& before,
+                                    const PersonValues& v, const std::string& isoDob);
+
+// ---- one unit of work per page ----
+
+// A write of a page that did not land: what the user is told.
+struct NotSaved {
+  std::string message;
+};
+// Raises NotSaved ("Nothing was saved: `what` could not be stored.") when the member just
+// called on `a` failed; the library's own text goes to the log.
+void Check(address& a, const char* member, const std::string& what);
+// Calls a member of `a` through `call`: a failure it raises or traps becomes NotSaved.
+void Write(address& a, const char* member, const std::string& what,
+           const std::function<void()>& call);
+// Runs a page's writes as one unit of work: they all land, or none does. Empty when they
+// landed, else what to tell the user (a NotSaved, or a failure of the database).
+std::string SaveAsOneUnit(const std::function<void()>& writes);
+// "a, b and c".
+std::string SavedList(const std::vector<std::string>& parts);
 
 }  // namespace vexlan256::site

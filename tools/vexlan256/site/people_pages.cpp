@@ -59,14 +59,6 @@ Duplicate FindDuplicate(const Text& connection, const PersonValues& v) {
   return d;
 }
 
-std::string HiddenPost(const httplib::Request& req) {
-  std::string s;
-  for (const auto& [name, value] : req.params)
-    if (name != "go_on")
-      s += "<input type=\"hidden\" name=\"" + Html(name) + "\" value=\"" + Html(value) + "\">\n";
-  return s;
-}
-
 void SendNewPerson(httplib::Response& res, const Text& connection, const httplib::Request& req,
                    const PersonValues& v, const std::string& top, int status = 200) {
   auto a = Contacts(connection, req);
@@ -79,6 +71,71 @@ void SendNewPerson(httplib::Response& res, const Text& connection, const httplib
                "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"create\" "
                "value=\"Save the new person\"> <a href=\"/\">Cancel</a></p>\n</form>\n",
            status);
+}
+
+// The details the quick form may ask for, by posted name, with their captions.
+const std::pair<const char*, const char*> kQuickFields[] = {
+    {"Title", "Title"},           {"Forename", "First name(s)"},    {"Surname", "Surname"},
+    {"salutation", "Salutation"}, {"Honours", "Honours"},           {"DOB", "Date of birth"},
+    {"Email", "E-mail"},          {"Telephone", "Telephone number"}};
+
+// The rows a form was built with, their inputs given back what a refused post typed.
+std::string Refill(std::string html, const httplib::Request& req) {
+  for (const auto& [name, value] : req.params) {
+    if (name == "Gender") continue;  // radio buttons: one id for each choice
+    const auto at = html.find("id=\"" + name + "\"");
+    if (at == std::string::npos) continue;
+    const auto end = html.find('>', at);
+    const auto from = html.find("value=\"", at);
+    if (from == std::string::npos || from > end) continue;
+    const auto to = html.find('"', from + 7);
+    if (to == std::string::npos) continue;
+    html.replace(from + 7, to - from - 7, Html(value));
+  }
+  return html;
+}
+
+// The quick-details page: what is still missing of the person's details, the form given
+// back what a refused post typed.
+void SendQuick(httplib::Response& res, const Text& connection, const httplib::Request& req,
+               const Person& p, const std::string& top, int status = 200) {
+  const PersonValues v = Stored(connection, p);
+  auto a = Contacts(connection, req);
+  Text tel;
+  for (const Telephone& t : Telephones(connection, "individual_ref", p.ref))
+    if (t.main == u"Y") tel = t.number;
+  constexpr std::int16_t kWanted = 2 | 4 | 8 | 16 | 64 | 128 | 256;
+  BuildGrabDetailsArgs args{.detailsbitwise = kWanted,
+                            .emptybitwise = kWanted,
+                            .sfTitle = v.title,
+                            .sfForename = v.forenames,
+                            .sfSurname = v.surname,
+                            .sfDOB = v.dob,
+                            .sfGender = v.gender,
+                            .sfEmail = v.email,
+                            .sfTelNo = tel,
+                            .sfEmailType = ToNumber(Lookup(connection, u"EML")),
+                            .sfEmailTypeList = EmailTypeList(connection),
+                            .sfTelephoneType = ToNumber(Lookup(connection, u"TEL")),
+                            .sfTelephoneTypeList = TelephoneTypeList(connection),
+                            .sfSalutation = v.salutation,
+                            .sfHonours = v.honours,
+                            .detailsbitwise1 = 2 | 4,
+                            .emptybitwise1 = 2 | 4};
+  const std::string rows = Refill(ToUtf8(a->BuildGrabDetails(args).ToText()), req);
+  const std::string ref = std::to_string(p.ref);
+  std::string body = top;
+  if (rows.find("<tr") == std::string::npos)
+    body += "<p id=\"complete\">We have all the details we ask for.</p>\n";
+  else
+    body +=
+        "<form method=\"post\" action=\"/quick/save\" id=\"quickform\">\n<input "
+        "type=\"hidden\" name=\"person\" value=\"" +
+        ref + "\">\n<table class=\"form\">\n" + rows +
+        "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"save\" "
+        "value=\"Save\"></p>\n</form>\n";
+  body += "<p><a href=\"/person?person=" + ref + "\">Back to the person</a></p>\n";
+  SendPage(res, "Missing details of " + ToUtf8(p.Name()), body, status);
 }
 
 }  // namespace
@@ -132,9 +189,25 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       std::string top;
       if (req.has_param("saved")) top = Note("Saved the details of " + ToUtf8(p->Name()) + ".");
       if (req.has_param("unchanged")) top = Note("Nothing was changed.");
-      if (req.has_param("created")) top = Note("Created " + ToUtf8(p->Name()) + ".");
+      if (req.has_param("created"))
+        top = Note("Created " + ToUtf8(p->Name()) + " as a new person.");
       if (req.has_param("added")) top = Note("Added the telephone number.");
-      SendPersonPage(res, connection, req, *p, Stored(connection, *p), top);
+      if (req.has_param("default")) top = Note("That number is now the default.");
+      // What a save wrote, as the save page listed it.
+      if (const std::string what = req.get_param_value("what"); !what.empty())
+        top = Note("Saved " + what + " of " + ToUtf8(p->Name()) + ".");
+      const PersonValues stored = Stored(connection, *p);
+      if (const Text proposed = Posted(req, "salutation");
+          !proposed.empty() && proposed != stored.salutation)
+        top +=
+            "<form method=\"post\" action=\"/person/save\" class=\"match\" "
+            "id=\"salutation-offer\"><input type=\"hidden\" name=\"person\" value=\"" +
+            std::to_string(p->ref) + "\"><input type=\"hidden\" name=\"Salutation\" value=\"" +
+            Html(proposed) + "\"><p>The salutation still reads &ldquo;" + Html(stored.salutation) +
+            "&rdquo;. <button type=\"submit\" class=\"AnswerButton\" "
+            "id=\"update-salutation\">Change it to &ldquo;" +
+            Html(proposed) + "&rdquo;</button></p></form>\n";
+      SendPersonPage(res, connection, req, *p, stored, top);
     });
   });
 
@@ -156,9 +229,27 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       }
       if (!m.empty()) return SendPersonPage(res, connection, req, *p, v, Messages(m));
       auto a = Contacts(connection, req);
-      const bool changed = SavePerson(connection, req, *a, *p, before, v, iso);
+      std::vector<std::string> saved;
+      // The name, the e-mail and every number land together, or nothing does.
+      if (std::string failed =
+              SaveAsOneUnit([&] { saved = SavePerson(connection, req, *a, *p, before, v, iso); });
+          !failed.empty())
+        return SendPersonPage(res, connection, req, *p, v,
+                              Messages({failed, "What you typed is still in the form."}), 500);
+      // A new surname that the unchanged salutation still names: the page offers the
+      // salutation with the new surname.
+      std::string offer;
+      if (before.surname != v.surname && !before.surname.empty() && !v.surname.empty() &&
+          v.salutation == before.salutation)
+        if (const auto at = v.salutation.find(before.surname); at != Text::npos) {
+          Text proposed = v.salutation;
+          proposed.replace(at, before.surname.size(), v.surname);
+          offer = "&salutation=" + UrlEncode(ToUtf8(proposed));
+        }
       res.set_redirect(
-          "/person?person=" + std::to_string(p->ref) + (changed ? "&saved=1" : "&unchanged=1"),
+          "/person?person=" + std::to_string(p->ref) +
+              (saved.empty() ? "&unchanged=1" : "&saved=1&what=" + UrlEncode(SavedList(saved))) +
+              offer,
           303);
     });
   });
@@ -191,8 +282,14 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                                            .ValidFrom = u"",
                                            .ValidTo = u"",
                                            .Comments = u"Blank"};
-               a->UpdateTelephoneNumber(u);
-               res.set_redirect("/person?person=" + std::to_string(p->ref) + "&saved=1", 303);
+               if (std::string failed = SaveAsOneUnit([&] {
+                     Write(*a, "UpdateTelephoneNumber", "the default number",
+                           [&] { a->UpdateTelephoneNumber(u); });
+                   });
+                   !failed.empty())
+                 return SendPersonPage(res, connection, req, *p, Stored(connection, *p),
+                                       Messages({failed}), 500);
+               res.set_redirect("/person?person=" + std::to_string(p->ref) + "&default=1", 303);
              });
            });
 
@@ -204,7 +301,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                  ext = Posted(req, "TelephoneExtNew");
       auto type = PostedNumber(req, "TelType");
       std::vector<std::string> m = CheckTelephone(connection, std, number, ext);
-      if (number.empty()) m.push_back("Telephone: is a mandatory field.");
+      if (number.empty()) m.push_back("Telephone: give the number to add.");
       if (!type || *type <= 0) m.push_back("Telephone type: choose a type.");
       if (!m.empty())
         return SendPersonPage(res, connection, req, *p, Stored(connection, *p), Messages(m));
@@ -216,11 +313,13 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                                      .Extension = ext,
                                      .Main = req.has_param("main") ? u"Y" : u"N",
                                      .ValidFrom = u"getdate()"};
-      const Text result = a->InsertTelephoneNumber(args);
-      if (result == u"False" || result == u"-1")
-        return SendPersonPage(
-            res, connection, req, *p, Stored(connection, *p),
-            Failure("InsertTelephoneNumber", a->LastSql, "The number could not be saved."));
+      if (std::string failed = SaveAsOneUnit([&] {
+            Write(*a, "InsertTelephoneNumber", "the number " + ToUtf8(number),
+                  [&] { a->InsertTelephoneNumber(args); });
+          });
+          !failed.empty())
+        return SendPersonPage(res, connection, req, *p, Stored(connection, *p), Messages({failed}),
+                              500);
       res.set_redirect("/person?person=" + std::to_string(p->ref) + "&added=1", 303);
     });
   });
@@ -231,43 +330,8 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
       if (malformed(req, res, "person")) return;
       auto p = person(req, "person");
       if (!p) return SendError(res, 404, "There is no such person.");
-      const PersonValues v = Stored(connection, *p);
-      auto a = Contacts(connection, req);
-      Text tel;
-      for (const Telephone& t : Telephones(connection, "individual_ref", p->ref))
-        if (t.main == u"Y") tel = t.number;
-      constexpr std::int16_t kWanted = 2 | 4 | 8 | 16 | 64 | 128 | 256;
-      BuildGrabDetailsArgs args{.detailsbitwise = kWanted,
-                                .emptybitwise = kWanted,
-                                .sfTitle = v.title,
-                                .sfForename = v.forenames,
-                                .sfSurname = v.surname,
-                                .sfDOB = v.dob,
-                                .sfGender = v.gender,
-                                .sfEmail = v.email,
-                                .sfTelNo = tel,
-                                .sfEmailType = ToNumber(Lookup(connection, u"EML")),
-                                .sfEmailTypeList = EmailTypeList(connection),
-                                .sfTelephoneType = ToNumber(Lookup(connection, u"TEL")),
-                                .sfTelephoneTypeList = TelephoneTypeList(connection),
-                                .sfSalutation = v.salutation,
-                                .sfHonours = v.honours,
-                                .detailsbitwise1 = 2 | 4,
-                                .emptybitwise1 = 2 | 4};
-      const std::string rows = ToUtf8(a->BuildGrabDetails(args).ToText());
-      const std::string ref = std::to_string(p->ref);
-      std::string body = req.has_param("saved") ? Note("Saved, thank you.") : "";
-      if (rows.find("<tr") == std::string::npos)
-        body += "<p id=\"complete\">We have all the details we ask for.</p>\n";
-      else
-        body +=
-            "<form method=\"post\" action=\"/quick/save\" id=\"quickform\">\n<input "
-            "type=\"hidden\" name=\"person\" value=\"" +
-            ref + "\">\n<table class=\"form\">\n" + rows +
-            "</table>\n<p><input type=\"submit\" class=\"AnswerButton\" id=\"save\" "
-            "value=\"Save\"></p>\n</form>\n";
-      body += "<p><a href=\"/person?person=" + ref + "\">Back to the person</a></p>\n";
-      SendPage(res, "Missing details of " + ToUtf8(p->Name()), body);
+      SendQuick(res, connection, req, *p,
+                req.has_param("saved") ? Note("Saved the details you gave, thank you.") : "");
     });
   });
 
@@ -284,19 +348,34 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                  ext = Posted(req, "TelephoneExt");
       auto tm = CheckTelephone(connection, std, number, ext);
       m.insert(m.end(), tm.begin(), tm.end());
-      if (!m.empty())
-        return SendPage(res, "Missing details of " + ToUtf8(p->Name()),
-                        Messages(m) +
-                            "<p><a href=\"javascript:history.back()\" id=\"goback\">Go "
-                            "back</a> (what you typed is kept)</p>\n",
-                        400);
+      // A form sent with every detail it asked for still empty saves nothing: each empty
+      // one is named.
+      std::vector<std::string> empty;
+      for (const auto& [field, caption] : kQuickFields)
+        if (req.has_param(field) && Posted(req, field).empty())
+          empty.push_back(std::string(caption) + ": still missing; fill it in to save it.");
+      bool any = req.has_param("Gender");
+      for (const auto& [field, caption] : kQuickFields)
+        if (req.has_param(field) && !Posted(req, field).empty()) any = true;
+      if (!any && !empty.empty()) {
+        empty.insert(empty.begin(), "Nothing was saved: every detail was left empty.");
+        m.insert(m.end(), empty.begin(), empty.end());
+      }
+      if (!m.empty()) return SendQuick(res, connection, req, *p, Messages(m), 400);
       auto a = Contacts(connection, req);
       if (iso.empty()) iso = IsoDate(ToUtf8(before.dob)).value_or("");
-      SavePerson(connection, req, *a, *p, before, v, iso);
-      if (!number.empty()) {
-        InsertMainNumber(*a, connection, PostedNumber(req, "TelephoneType").value_or(0), p->ref, 0,
-                         std, number, ext);
-      }
+      if (std::string failed = SaveAsOneUnit([&] {
+            SavePerson(connection, req, *a, *p, before, v, iso);
+            if (!number.empty()) {
+              Write(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(number), [&] {
+                InsertMainNumber(*a, connection, PostedNumber(req, "TelephoneType").value_or(0),
+                                 p->ref, 0, std, number, ext);
+              });
+            }
+          });
+          !failed.empty())
+        return SendQuick(res, connection, req, *p,
+                         Messages({failed, "What you typed is still in the form."}), 500);
       res.set_redirect("/quick?person=" + std::to_string(p->ref) + "&saved=1", 303);
     });
   });
@@ -342,10 +421,12 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
           top += "</p>\n";
         }
         if (!top.empty()) {
-          top += "<form method=\"post\" action=\"/person/create\">\n" + HiddenPost(req) +
-                 "<input type=\"hidden\" name=\"go_on\" value=\"1\"><input type=\"submit\" "
-                 "class=\"AnswerButton\" id=\"go-on\" value=\"Save as a new person "
-                 "anyway\"></form>\n</div>\n";
+          // The button sends the form below as it is then, with any corrections made
+          // after this warning.
+          top +=
+              "<p><button type=\"submit\" form=\"newperson\" name=\"go_on\" value=\"1\" "
+              "class=\"AnswerButton\" id=\"go-on\">Save as a new person anyway</button> "
+              "(what the form below holds is saved)</p>\n</div>\n";
           return SendNewPerson(res, connection, req, v, top);
         }
       }
@@ -357,20 +438,28 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
                              .DateOfBirth = FromUtf8(iso),
                              .Honours = v.honours,
                              .Salutation = v.salutation};
-      const std::int32_t ref = a->AddIndividual(args);
-      if (ref <= 0)
+      // The person, the e-mail and the number land together, or nothing does.
+      std::int32_t ref = 0;
+      if (std::string failed = SaveAsOneUnit([&] {
+            ref = a->AddIndividual(args);
+            if (ref <= 0) {
+              Check(*a, "AddIndividual", "the new person");
+              throw NotSaved{"Nothing was saved: the new person could not be stored."};
+            }
+            if (!v.email.empty())
+              Execute(connection,
+                      u"INSERT INTO email (individual_ref, type, email_address, main_email, "
+                      u"valid_from) VALUES (" +
+                          Number(ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
+                          u", 'Y', getdate())");
+            if (!number.empty()) {
+              Write(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(number),
+                    [&] { InsertMainNumber(*a, connection, 0, ref, 0, std, number, ext); });
+            }
+          });
+          !failed.empty())
         return SendNewPerson(res, connection, req, v,
-                             Failure("AddIndividual", a->LastError,
-                                     "The new person could not be saved; nothing was stored."));
-      if (!v.email.empty())
-        Execute(connection,
-                u"INSERT INTO email (individual_ref, type, email_address, main_email, "
-                u"valid_from) VALUES (" +
-                    Number(ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
-                    u", 'Y', getdate())");
-      if (!number.empty()) {
-        InsertMainNumber(*a, connection, 0, ref, 0, std, number, ext);
-      }
+                             Messages({failed, "What you typed is still in the form."}), 500);
       res.set_redirect("/person?person=" + std::to_string(ref) + "&created=1", 303);
     });
   });

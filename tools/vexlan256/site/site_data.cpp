@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/text_helpers.hpp"
+#include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
 #include "vexlan256/variant.hpp"
 
@@ -67,19 +68,16 @@ Text DayMonthYear(const Variant& v) {
 // The current lookup references of a lookup type, in sort order; `condition` narrows
 // them by code.
 Text TypeList(const Text& connection, const char16_t* typeCode, const char16_t* condition) {
-  auto c = db::Open(connection);
-  auto rs = c->Open(
-      u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type lt ON lt.lookup_type_ref = "
-      u"l.lookup_type_ref WHERE lt.lookup_type_code = '" +
-      Text(typeCode) + u"' " + condition +
-      u"AND (l.valid_to IS NULL OR l.valid_to > getdate()) ORDER BY l.sort_order");
   Text list;
-  for (; !rs->Eof(); rs->MoveNext()) {
-    if (!list.empty()) list += u',';
-    list += rs->Field(0).ToText();
-  }
-  rs->Close();
-  c->Close();
+  EachRow(connection,
+          u"SELECT l.lookup_ref FROM lookup l JOIN lookup_type lt ON lt.lookup_type_ref = "
+          u"l.lookup_type_ref WHERE lt.lookup_type_code = '" +
+              Text(typeCode) + u"' " + condition + u"AND " + Current(u"l") +
+              u" ORDER BY l.sort_order",
+          [&](db::RowSet& rs) {
+            if (!list.empty()) list += u',';
+            list += rs.Field(0).ToText();
+          });
   return list;
 }
 
@@ -107,12 +105,8 @@ Person ReadPerson(db::RowSet& rs) {
 }
 
 std::vector<Person> Read(const Text& connection, const Text& sql) {
-  auto c = db::Open(connection);
-  auto rs = c->Open(sql);
   std::vector<Person> people;
-  for (; !rs->Eof(); rs->MoveNext()) people.push_back(ReadPerson(*rs));
-  rs->Close();
-  c->Close();
+  EachRow(connection, sql, [&](db::RowSet& rs) { people.push_back(ReadPerson(rs)); });
   return people;
 }
 
@@ -128,27 +122,36 @@ Text Person::Name() const {
   return name;
 }
 
-std::vector<Row> Rows(const Text& connection, const Text& sql) {
-  auto c = db::Open(connection);
+void EachRow(const Text& connection, const Text& sql,
+             const std::function<void(db::RowSet&)>& each) {
+  auto c = OpenConnection(connection);
+  struct Closing {
+    std::shared_ptr<db::Connection>& c;
+    ~Closing() { c->Close(); }
+  } closing{c};
   auto rs = c->Open(sql);
+  for (; !rs->Eof(); rs->MoveNext()) each(*rs);
+  rs->Close();
+}
+
+std::vector<Row> Rows(const Text& connection, const Text& sql) {
   std::vector<Row> rows;
-  for (; !rs->Eof(); rs->MoveNext()) {
+  EachRow(connection, sql, [&](db::RowSet& rs) {
     Row r;
-    for (int i = 0; i < rs->FieldCount(); ++i) {
-      Variant v = rs->Field(i);
+    for (int i = 0; i < rs.FieldCount(); ++i) {
+      Variant v = rs.Field(i);
       r.push_back(v.IsNull() || v.IsEmpty() ? Text() : v.ToText());
     }
     rows.push_back(std::move(r));
-  }
-  rs->Close();
-  c->Close();
+  });
   return rows;
 }
 
-void Execute(const Text& connection, const Text& sql) {
-  auto c = db::Open(connection);
-  c->Open(sql)->Close();
-  c->Close();
+void Execute(const Text& connection, const Text& sql) { ExecuteSql(sql, connection); }
+
+Text Current(const char16_t* alias) {
+  const Text column = *alias ? Text(alias) + u".valid_to" : Text(u"valid_to");
+  return u"(" + column + u" IS NULL OR " + column + u" > getdate())";
 }
 
 Text Number(std::int64_t n) { return FromUtf8(std::to_string(n)); }
@@ -176,7 +179,7 @@ PeoplePage PeopleOnPage(const Text& connection, const Text& search, std::size_t 
   // The rows up to the end of the page and one more, in the order of the name index, so
   // that the engine stops there; the rows before the page are read and dropped.
   const std::size_t skip = (page - 1) * size;
-  auto c = db::Open(connection);
+  auto c = OpenConnection(connection);
   auto rs = c->Open(u"SELECT TOP " + Number(static_cast<std::int64_t>(skip + size + 1)) +
                     Text(kPeople).substr(6) + SearchCondition(search) +
                     u"ORDER BY i.surname, i.forenames, i.individual_ref");
@@ -206,15 +209,10 @@ std::optional<Person> FindPerson(const Text& connection, std::int32_t ref) {
 }
 
 bool IsCurrentLink(const Text& connection, std::int32_t person, std::int32_t link) {
-  auto c = db::Open(connection);
-  auto rs =
-      c->Open(u"SELECT count(*) FROM individual_loc WHERE individual_ref = " +
-              FromUtf8(std::to_string(person)) + u" AND ind_loc_ref = " +
-              FromUtf8(std::to_string(link)) + u" AND (valid_to IS NULL OR valid_to > getdate())");
-  const bool found = !rs->Eof() && rs->Field(0).ToLong() > 0;
-  rs->Close();
-  c->Close();
-  return found;
+  const auto rows = Rows(
+      connection, u"SELECT count(*) FROM individual_loc WHERE individual_ref = " + Number(person) +
+                      u" AND ind_loc_ref = " + Number(link) + u" AND " + Current(u""));
+  return !rows.empty() && rows[0][0] != u"0";
 }
 
 Text AddressTypeList(const Text& connection) { return TypeList(connection, u"ADDR", u""); }
@@ -225,10 +223,9 @@ Text TelephoneTypeList(const Text& connection) {
 
 PersonDetails FindPersonDetails(const Text& connection, std::int32_t ref) {
   const Text n = FromUtf8(std::to_string(ref));
-  auto c = db::Open(connection);
-  auto rs = c->Open(Text(kDetails) + n);
   PersonDetails d;
-  if (!rs->Eof()) {
+  EachRow(connection, Text(kDetails) + n, [&](db::RowSet& row) {
+    db::RowSet* rs = &row;
     d.salutation = Field(*rs, u"salutation");
     d.honours = Field(*rs, u"honours");
     d.dateOfBirth = DayMonthYear(rs->Field(u"date_of_birth"));
@@ -241,9 +238,7 @@ PersonDetails FindPersonDetails(const Text& connection, std::int32_t ref) {
     };
     d.telephone = number(u"tel_");
     d.fax = number(u"fax_");
-  }
-  rs->Close();
-  c->Close();
+  });
   return d;
 }
 

@@ -5,10 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "vexlan256/text.hpp"
+
+namespace vexlan256::db {
+class RowSet;
+}
 
 namespace vexlan256::site {
 
@@ -30,11 +35,19 @@ struct Person {
   Text Name() const;
 };
 
+// The pages read and write through the library's own connection (OpenConnection): inside
+// a unit of work (AsOneUnit) every read and write of a page, the library members' own
+// included, runs on the unit's connection and lands together or not at all.
+// Calls `each` for every row of a statement.
+void EachRow(const Text& connection, const Text& sql, const std::function<void(db::RowSet&)>& each);
 // The rows of a statement, every field as text (Null as empty).
 using Row = std::vector<Text>;
 std::vector<Row> Rows(const Text& connection, const Text& sql);
 // Runs a statement that returns no rows.
 void Execute(const Text& connection, const Text& sql);
+// The one test of whether a row with valid_to (a lookup, a link, a number) is current:
+// no end, or an end still to come. `alias` names the table ("l"), or is empty.
+Text Current(const char16_t* alias);
 Text Number(std::int64_t n);
 
 // Every person, in surname order, with the main address.

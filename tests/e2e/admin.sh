@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The sample site as a new administrator uses it, in headless Chromium: saves that fail
+# half-way store nothing and say so, corrections after a warning are saved, the quick
+# details and organisation forms answer with their messages, the statement names its
+# member, merge fields name what is missing, and every page passes axe-core's checks.
+# Screenshots go to build/screenshots/ (or $VEXLAN256_SCREENSHOT_DIR).
+# Usage: admin.sh PATH-TO-vexlan256
+set -euo pipefail
+cmd="$(realpath "$1")"
+here="$(cd "$(dirname "$0")" && pwd)"
+if [ ! -d "$here/node_modules/playwright-core" ] || [ ! -d "$here/node_modules/axe-core" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+export VEXLAN256_REPORT_HASH_KEY="e2e-$RANDOM$RANDOM"
+. "$here/lib/sample_site.sh"
+shots="${VEXLAN256_SCREENSHOT_DIR:-$here/../../build/screenshots}"
+mkdir -p "$shots"
+VEXLAN256_SCREENSHOT_DIR="$shots" VEXLAN256_SITE="http://127.0.0.1:$port" VEXLAN256_DB="$db" VEXLAN256_WORK="$work" \
+  node "$here/admin_check.js" || { echo "--- server log"; cat "$work/serve.log"; exit 1; }
