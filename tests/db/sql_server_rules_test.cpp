@@ -51,8 +51,10 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
   const Rule rules[] = {
       {"SELECT 1 AS public", "error 156"},
       {"SELECT 1 AS [public]", "1"},
-      {"SELECT q.name FROM r AS x", "error 4104", "error 207",
-       "SQLite names an unknown alias as an unknown column"},
+      {"SELECT q.name FROM r AS x", "error 4104"},
+      {"SELECT x.name FROM r AS x JOIN r AS y ON y.id = q.id", "error 4104"},
+      {"SELECT x.nope FROM r AS x", "error 207"},
+      {"SELECT r.nope FROM [dbo].[r]", "error 207"},
       {"SELECT count(*) FROM [dbo].[r]", "5"},
       {"SELECT 1 / 0", "error 8134"},
       {"SELECT CAST(2147483647 AS int) + 1", "error 8115", "2147483648",

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -37,8 +38,53 @@ const char16_t* const kSource = u"vexlan256 SQLite";
 // What a failing statement was doing, for SQL Server's wording of a NULL refused.
 enum class Writing : std::uint8_t { Other, Insert, Update };
 
-// SQLite's failure, under SQL Server's number for the same failure where there is one.
-[[noreturn]] void FailFromSqlite(sqlite3* db, int rc, Writing writing = Writing::Other) {
+// Whether `name` is declared in `sql` as a table or an alias: it appears as a word of its own
+// (bare, "quoted" or [bracketed]) that is not itself a qualifier.
+bool DeclaresName(std::string_view sql, std::string_view name) {
+  auto isWordChar = [](char ch) {
+    const auto u = static_cast<unsigned char>(ch);
+    return std::isalnum(u) || ch == '_' || ch == '@' || ch == '#' || u >= 0x80;
+  };
+  for (std::size_t at = 0; (at = sql.find_first_not_of(" \t\r\n", at)) != std::string_view::npos;) {
+    std::size_t end = at;
+    std::string_view word;
+    if (sql[at] == '"' || sql[at] == '[' || sql[at] == '`') {
+      const char close = sql[at] == '[' ? ']' : sql[at];
+      end = sql.find(close, at + 1);
+      if (end == std::string_view::npos) return false;
+      word = sql.substr(at + 1, end - at - 1);
+      ++end;
+    } else if (isWordChar(sql[at])) {
+      while (end < sql.size() && isWordChar(sql[end])) ++end;
+      word = sql.substr(at, end - at);
+    } else if (sql[at] == '\'') {
+      end = at + 1;
+      while (end < sql.size() &&
+             !(sql[end] == '\'' && (end + 1 >= sql.size() || sql[end + 1] != '\'')))
+        end += sql[end] == '\'' ? 2 : 1;
+      at = end + 1;
+      continue;
+    } else {
+      at = end + 1;
+      continue;
+    }
+    const std::size_t next = sql.find_first_not_of(" \t\r\n", end);
+    const bool qualifier = next != std::string_view::npos && sql[next] == '.';
+    if (!qualifier && word.size() == name.size() &&
+        std::equal(word.begin(), word.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        }))
+      return true;
+    at = end;
+  }
+  return false;
+}
+
+// SQLite's failure, under SQL Server's number for the same failure where there is one. `sql`
+// is the statement that failed to prepare, where known.
+[[noreturn]] void FailFromSqlite(sqlite3* db, int rc, Writing writing = Writing::Other,
+                                 std::string_view sql = {}) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   const int ext = db ? sqlite3_extended_errcode(db) : rc;
   if (msg.rfind("vx", 0) == 0) {
@@ -49,8 +95,18 @@ enum class Writing : std::uint8_t { Other, Insert, Update };
   auto after = [&](const char* prefix) { return msg.substr(std::strlen(prefix)); };
   if (msg.rfind("no such table: ", 0) == 0)
     Fail(208, "Invalid object name '" + after("no such table: ") + "'.");
-  if (msg.rfind("no such column: ", 0) == 0)
-    Fail(207, "Invalid column name '" + after("no such column: ") + "'.");
+  if (msg.rfind("no such column: ", 0) == 0) {
+    // A qualifier that names no table or alias of the statement is SQL Server's 4104.
+    const std::string name = after("no such column: ");
+    const std::size_t dot = name.rfind('.');
+    std::string_view qualifier =
+        std::string_view(name).substr(0, dot == std::string::npos ? 0 : dot);
+    qualifier = qualifier.substr(
+        qualifier.rfind('.') == std::string_view::npos ? 0 : qualifier.rfind('.') + 1);
+    if (!qualifier.empty() && !sql.empty() && !DeclaresName(sql, qualifier))
+      Fail(4104, "The multi-part identifier \"" + name + "\" could not be bound.");
+    Fail(207, "Invalid column name '" + name + "'.");
+  }
   if (msg.rfind("no such function: ", 0) == 0)
     Fail(195, "'" + after("no such function: ") + "' is not a recognized built-in function name.");
   if (msg == "parser stack overflow" || msg.rfind("Expression tree is too large", 0) == 0)
@@ -547,7 +603,7 @@ class SqliteConnection : public Connection {
                                       SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     if (rc != SQLITE_OK) {
       sqlite3_finalize(st);
-      FailFromSqlite(db_, rc);
+      FailFromSqlite(db_, rc, Writing::Other, sql);
     }
     RecordPlanOf(sql);
     return st;
