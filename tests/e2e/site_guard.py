@@ -1,6 +1,7 @@
 import hashlib
 import html
 import re
+import select
 import socket
 import sqlite3
 import sys
@@ -221,24 +222,73 @@ check("the log has the library's texts of the failures",
       "Lock request time out" in logged and "Invalid procedure call" in logged)
 
 # ---- slow clients ----
-# 32 connections that send a header line now and then must not hold back a normal request.
-slow = []
-stop = threading.Event()
+HEADER_DEADLINE, BODY_DEADLINE, BODY_RATE = 10, 10, 32 * 1024
 
 
-def trickle(s):
-    while not stop.wait(1.5):
-        try:
-            s.sendall(b"X-Slow: 1\r\n")
-        except OSError:
-            return
-
-
-for _ in range(32):
+def trickle(pieces, answer_wait=15):
+    """Sends `pieces` one a second on a new connection, stopping as soon as the server
+    answers; returns its status and the seconds from the first piece to the answer and to
+    the server's close (None when it did not answer or close)."""
     s = socket.create_connection(("127.0.0.1", port), timeout=5)
-    s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
-    slow.append(s)
-threads = [threading.Thread(target=trickle, args=(s,), daemon=True) for s in slow]
+    t0 = time.monotonic()
+    data, answered, closed = b"", None, None
+    try:
+        for i, piece in enumerate(pieces):
+            if i and select.select([s], [], [], 1.0)[0]:
+                break
+            s.sendall(piece)
+        until = time.monotonic() + answer_wait
+        while time.monotonic() < until and select.select([s], [], [], until - time.monotonic())[0]:
+            chunk = s.recv(65536)
+            if not chunk:
+                closed = time.monotonic() - t0
+                break
+            if not data:
+                answered = time.monotonic() - t0
+            data += chunk
+    except OSError:  # reset by the server's close
+        closed = time.monotonic() - t0
+    s.close()
+    m = re.match(rb"HTTP/1\.1 (\d+)", data)
+    return dict(status=int(m.group(1)) if m else None, answered=answered, closed=closed, data=data)
+
+
+def post_head(path, length=None):
+    framing = f"Content-Length: {length}" if length is not None else "Transfer-Encoding: chunked"
+    return (f"POST {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nOrigin: {origin}\r\nCookie: {site.cookie}\r\n"
+            f"Content-Type: application/x-www-form-urlencoded\r\n{framing}\r\n\r\n").encode()
+
+
+site.get("/labels")
+steady_body = f"csrf_token={site.token}&on=1".encode()
+steady_head = post_head("/labels", len(steady_body))
+
+
+def split(data, count):
+    size = -(-len(data) // count)
+    return [data[i:i + size] for i in range(0, len(data), size)]
+
+
+CLIENTS = {
+    # 32 clients that send their headers a byte a second: answered 408 at the headers' deadline.
+    **{f"header trickler {i}": [b"GET / HTTP/1.1\r\nHost: x\r\n"] + [b"X"] * 30 for i in range(32)},
+    # Headers in 8 s, then the body in 5 s: each part inside its own allowance, so served.
+    "steady": split(steady_head, 9) + split(steady_body, 5),
+    # A body declared as 320 KB that comes a byte a second: cut 10 s and 10 s for 320 KB
+    # after its headers.
+    "body trickler": [post_head("/labels", 10 * BODY_RATE)] + [b"o"] * 40,
+    # A chunked body declares no length: it has the whole limit's time, so it is cut only
+    # when it stops for 5 s after 24 bytes.
+    "chunked trickler": [post_head("/labels")] + [bytes([c]) for c in b"1\r\no\r\n" * 4],
+}
+results = {}
+
+
+def run(name, pieces):
+    results[name] = trickle(pieces)
+
+
+threads = [threading.Thread(target=run, args=item, daemon=True) for item in CLIENTS.items()]
 for t in threads:
     t.start()
 time.sleep(0.5)
@@ -252,22 +302,32 @@ for _ in range(5):
         status = None
     times.append(time.monotonic() - t0)
     time.sleep(0.3)
-stop.set()
-for s in slow:
-    s.close()
 check("with 32 slow clients a normal request answers within 1 s", max(times) < 1.0 and status == 200,
       [round(t, 2) for t in times])
-# A client that stops sending is let go: its connection is closed within the read timeout.
-s = socket.create_connection(("127.0.0.1", port), timeout=15)
-s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
-t0 = time.monotonic()
-try:
-    s.recv(100)
-except OSError:
-    pass
-closed_after = time.monotonic() - t0
-s.close()
-check("a stalled request is dropped within the read timeout", closed_after < 10, closed_after)
+for t in threads:
+    t.join(60)
+check("the steady request (headers over 8 s, body over 5 s) is served", results["steady"]["status"] == 303,
+      results["steady"])
+
+
+def cut_at(r, want):
+    return (r["status"] == 408 and want - 0.5 < r["answered"] < want + 1.5 and r["closed"] is not None
+            and r["closed"] - r["answered"] < 1)
+
+
+late = {n: r for n, r in results.items() if n.startswith("header") and not cut_at(r, HEADER_DEADLINE)}
+check(f"each header trickler is answered 408 at {HEADER_DEADLINE} s and closed", not late, late)
+head = results["header trickler 0"]["data"].split(b"\r\n\r\n")[0].decode().split("\r\n")[1:]
+check("the 408 has the security headers", has_headers(dict((k.lower(), v) for k, _, v in
+                                                             (h.partition(": ") for h in head))), head)
+check(f"the body trickler is answered 408 at {BODY_DEADLINE + 10} s after its headers and closed",
+      cut_at(results["body trickler"], BODY_DEADLINE + 10), results["body trickler"])
+check("the chunked trickler is cut by the read timeout 5 s after its last byte, not by a deadline",
+      cut_at(results["chunked trickler"], 24 + 5), results["chunked trickler"])
+# A client that stops sending is let go: answered 408 and closed after the 5 s read timeout.
+r = trickle([b"GET / HTTP/1.1\r\nHost: x\r\n"])
+check("a stalled request is dropped with a 408 after the read timeout",
+      r["status"] == 408 and 4.5 < r["answered"] < 6.5 and r["closed"] is not None, r)
 
 # An idle kept-alive connection is closed after 2 s.
 s = socket.create_connection(("127.0.0.1", port), timeout=15)

@@ -3,7 +3,8 @@
 # answer, cross-site and token-less posts refused on every POST route, fields taken from
 # the body only, no change on GET (a mail merge preview whose statement writes),
 # statuses of failed saves, empty and badly framed posts and a locked database, and 32
-# slow clients that must not keep a normal request waiting.
+# slow clients that must not keep a normal request waiting, each cut off with a 408 at
+# its request's deadline.
 # Usage: site_guard.sh PATH-TO-vexlan256
 set -euo pipefail
 cmd="$(realpath "$1")"

@@ -19,6 +19,7 @@
 #include "core/dispatch.hpp"
 #include "core/text_helpers.hpp"
 #include "platform/ini/profile.hpp"
+#include "site/bounded_server.hpp"
 #include "site/pages.hpp"
 #include "vexlan256/error.hpp"
 
@@ -139,7 +140,8 @@ int Serve(int argc, char** argv) {
   }
   if (std::string why = EnsureReportHashKey(); !why.empty())
     std::cerr << "vexlan256 serve: report links are refused: " << why << "\n";
-  httplib::Server server;
+  // Each request must arrive whole within its deadline (site/bounded_server.hpp).
+  site::BoundedServer server;
   server.set_socket_options(ExclusiveSocket);
   // Each answer leaves at once: with Nagle's algorithm on, a body sent after its headers
   // waits for the client's delayed acknowledgement (some 40 ms a request).
