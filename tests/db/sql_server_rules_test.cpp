@@ -43,6 +43,7 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
   TempDatabase db(false);
   auto c = db::Open(db.cs());
   c->Open(u"CREATE TABLE r (id int IDENTITY(1,1) PRIMARY KEY, name varchar(20) NULL, n int NULL)");
+  c->Open(u"CREATE TABLE s (id int IDENTITY(1,1) PRIMARY KEY, v int NULL)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('Smith  ', 1)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('\u00e9clair', 2)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('Belgium', 3)");
@@ -77,8 +78,6 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT CAST(300 AS tinyint)", "error 220"},
       {"SELECT CAST(123.5 AS decimal(3,1))", "error 8115"},
       {"SELECT count(*) FROM r WHERE n = 'abc'", "error 245"},
-      {"INSERT INTO r (id, name) VALUES (99, 'x')", "error 544", "",
-       "an explicit identity value is taken (tests and tools write them)"},
       {"SELECT count(*) FROM r WHERE name = 'Smith'", "1", "0", "NOCASE counts trailing spaces"},
       {"SELECT count(*) FROM r WHERE name = 'SMITH'", "1", "0", "NOCASE counts trailing spaces"},
       {"SELECT count(*) FROM r WHERE name = '\u00c9CLAIR'", "1", "0",
@@ -101,6 +100,15 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
        "no type precedence across CASE arms"},
       {"SELECT COALESCE(NULL, 'a', 1)", "error 245", "a",
        "no type precedence across COALESCE arguments"},
+      // IDENTITY_INSERT is the connection's, for one table at a time (these rows run in order).
+      {"INSERT INTO r (id, name) VALUES (99, 'x')", "error 544"},
+      {"SET IDENTITY_INSERT [dbo].[r] ON; INSERT INTO r (id, name) VALUES (99, 'x'); "
+       "SELECT name FROM r WHERE id = 99",
+       "x"},
+      {"SET IDENTITY_INSERT s ON", "error 8107"},
+      {"INSERT INTO s (id, v) VALUES (7, 1)", "error 544"},
+      {"SET IDENTITY_INSERT r OFF; INSERT INTO r (id, name) VALUES (100, 'y')", "error 544"},
+      {"INSERT INTO r VALUES ('z', 6); SELECT count(*) FROM r WHERE id > 99", "1"},
   };
   int same = 0, differs = 0;
   for (const Rule& r : rules) {

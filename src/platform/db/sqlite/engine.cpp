@@ -751,6 +751,16 @@ class SqliteConnection : public Connection {
           templates_.clear();
         }
         return i + 1;
+      case Statement::Kind::SetIdentityInsert:
+        if (s.expr == "off") {
+          if (identityInsert_ == s.var) identityInsert_.clear();
+        } else if (!identityInsert_.empty() && identityInsert_ != s.var) {
+          Fail(8107, "IDENTITY_INSERT is already ON for table '" + identityInsert_ +
+                         "'. Cannot perform SET operation for table '" + s.var + "'.");
+        } else {
+          identityInsert_ = s.var;
+        }
+        return i + 1;
       case Statement::Kind::Begin: {
         const std::size_t end = Skip(c, i);
         std::size_t j = i + 1;
@@ -797,6 +807,9 @@ class SqliteConnection : public Connection {
       case Statement::Kind::Sql:
         break;
     }
+    if (!s.identityTable.empty() && s.identityTable != identityInsert_)
+      Fail(544, "Cannot insert explicit value for identity column in table '" + s.identityTable +
+                    "' when IDENTITY_INSERT is set to OFF.");
     auto& prepared = c.prepared[i];
     if (prepared.size() < s.sql.size()) prepared.resize(s.sql.size(), nullptr);
     for (std::size_t k = 0; k < s.sql.size(); ++k) {
@@ -912,6 +925,7 @@ class SqliteConnection : public Connection {
   sqlite::ScopeState scope_;
   // The date order of SET DATEFORMAT, or of the login language; empty: the deployment's.
   std::string dateOrder_;
+  std::string identityInsert_;  // the table whose identity takes explicit values, if any
   std::unordered_map<std::string, Batch> cache_;                          // by the batch's text
   std::unordered_map<std::string, std::shared_ptr<Compiled>> templates_;  // by BoundForm::key;
                                                                           // null: as written

@@ -60,12 +60,14 @@ struct Statement {
     Begin,
     End,
     CreateProcedure,
-    SetDateFormat,  // `var` holds the order ("dmy")
+    SetDateFormat,      // `var` holds the order ("dmy")
+    SetIdentityInsert,  // `var` the table (lower case), `expr` "on" or "off"
   };
   Kind kind = Kind::Sql;
   std::vector<std::string> sql;
   bool isInsert = false;  // its rows count for SCOPE_IDENTITY()
   bool isUpdate = false;
+  std::string identityTable;  // an INSERT that names this table's identity column
   std::string var;
   std::string expr;
   // CreateProcedure

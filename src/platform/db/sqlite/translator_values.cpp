@@ -153,7 +153,8 @@ bool FitSelectList(const Toks& t, std::size_t sel, const std::vector<const Colum
 }
 
 // INSERT INTO t (cols) VALUES (...) / SELECT ..., with each value fitted to its column.
-Toks FitInsert(const Toks& t) {
+// `identityTable` gets the table when the column list names its identity column.
+Toks FitInsert(const Toks& t, std::string& identityTable) {
   std::size_t i = 1;
   if (i < t.size() && IsWord(t[i], "INTO")) ++i;
   Toks name;
@@ -171,6 +172,8 @@ Toks FitInsert(const Toks& t) {
     for (const Toks& c : SplitCommas(t, i + 1, close)) {
       if (c.size() != 1) return t;
       targets.push_back(FindColumn(*cols, c[0]));
+      if (targets.back() && targets.back()->identity)
+        identityTable = Lower(NameText(RewriteWords(name)[0]));
     }
     j = close + 1;
     out.assign(t.begin(), t.begin() + static_cast<long>(j));
@@ -268,7 +271,7 @@ Statement TranslateStatement(const Toks& t) {
         Unsupported("the OUTPUT clause");
     }
     if (first == "INSERT")
-      st.sql.push_back(TranslateExpressionTokens(FitInsert(t)));
+      st.sql.push_back(TranslateExpressionTokens(FitInsert(t, st.identityTable)));
     else if (first == "UPDATE")
       st.sql.push_back(TranslateExpressionTokens(FitUpdate(t)));
     else
@@ -301,6 +304,17 @@ Statement TranslateStatement(const Toks& t) {
           Fail(2741, "SET DATEFORMAT date order '" + order + "' is invalid.");
         st.kind = Statement::Kind::SetDateFormat;
         st.var = order;
+        return st;
+      }
+      if (opt == "IDENTITY_INSERT" && t.size() >= 4 &&
+          (IsWord(t.back(), "ON") || IsWord(t.back(), "OFF"))) {
+        // SET IDENTITY_INSERT [dbo.]t ON: explicit values for t's identity column from here on.
+        const Toks name = RewriteWords(Toks(t.begin() + 2, t.end() - 1));
+        if (name.size() != 1 || (name[0].kind != Token::Word && name[0].kind != Token::Quoted))
+          SyntaxNear(t[2].text);
+        st.kind = Statement::Kind::SetIdentityInsert;
+        st.var = Lower(NameText(name[0]));
+        st.expr = Lower(t.back().text);
         return st;
       }
       Unsupported("SET " + t[1].text);
