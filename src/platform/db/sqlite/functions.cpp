@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -109,6 +110,8 @@ void ResultNumber(sqlite3_context* ctx, sqlite3_value* v, bool& ok, bool& isInt,
 }
 
 // a + b: texts are joined, numbers added, null gives null; a date plus a number adds days.
+bool FitsInt(sqlite3_int64 x) { return x >= INT32_MIN && x <= INT32_MAX; }
+
 void Add(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* a = argv[0];
   sqlite3_value* b = argv[1];
@@ -152,6 +155,12 @@ void Add(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (__builtin_add_overflow(xa, xb, &r)) {
       ResultError(ctx, 8115,
                   "Arithmetic overflow error converting expression to data type bigint.");
+      return;
+    }
+    // Integers carry no declared type here; two in int's range are taken as int, whose sum
+    // SQL Server keeps in int (the schema has no bigint columns).
+    if (FitsInt(xa) && FitsInt(xb) && !FitsInt(r)) {
+      ResultError(ctx, 8115, "Arithmetic overflow error converting expression to data type int.");
       return;
     }
     sqlite3_result_int64(ctx, r);
