@@ -178,6 +178,8 @@ void InstallRequestLayer(httplib::Server& server) {
   });
 }
 
+void ForgetRequest() { tRequest = nullptr; }
+
 void PreparePage(httplib::Response& res, std::string& html) {
   if (!tRequest) return;
   const httplib::Request& req = *tRequest;
