@@ -42,21 +42,22 @@ async function accessible(tab, what) {
     const context = await browser.newContext({ acceptDownloads: true });
     // Every answer under a strict policy of the test's own (in place of the site's):
     // scripts, styles and pictures from the site only, nothing inline.
+    // The organisation pages keep the site's own policy: it must let the company form's
+    // onKeyUp handlers (the library writes them as the form's definition has them) run.
     await context.route('**/*', async (route) => {
       const response = await route.fetch({ maxRedirects: 0 });
+      if (new URL(route.request().url()).pathname.startsWith('/organisation')) {
+        await route.fulfill({ response });
+        return;
+      }
       await route.fulfill({ response, headers: { ...response.headers(),
         'content-security-policy': "default-src 'self'; object-src 'none'; base-uri 'none'" } });
     });
     const tab = await context.newPage();
     const problems = [];
     tab.on('pageerror', (e) => problems.push(`script error: ${e.message}`));
-    // The company form's own onKeyUp handlers (the library writes them as the form's
-    // definition has them) are the one inline script such a policy stops; the site's
-    // markup has none.
     tab.on('console', (m) => {
-      if (!/Content Security Policy/.test(m.text())) return;
-      if (/inline event handler/.test(m.text()) && /\/organisation/.test(tab.url())) return;
-      problems.push(`${tab.url()}: ${m.text()}`);
+      if (/Content Security Policy/.test(m.text())) problems.push(`${tab.url()}: ${m.text()}`);
     });
 
     // ---- a person's save is one unit: a refused number leaves the name as it was ----
@@ -183,6 +184,15 @@ async function accessible(tab, what) {
     assert.equal(answer.status(), 400);
     assert.deepEqual(await errors(tab), ['Company name: give the organisation\'s name.']);
     assert.equal(await tab.locator('#orgform #CompanyName').count(), 1);
+    // Each number or address typed marks its type as needed, and clearing it unmarks it.
+    for (const kind of ['emailtype', 'telephonetype']) {
+      const input = tab.locator(`#orgform [onkeyup*="'${kind}_mandatory'"]`);
+      const marker = tab.locator(`#${kind}_mandatory`);
+      await input.press('7');
+      assert.equal(await marker.textContent(), '*', kind);
+      await input.press('Backspace');
+      assert.equal(await marker.textContent(), '', kind);
+    }
     // The same name again: the stored one is shown first.
     await tab.fill('#orgform #CompanyName', 'hollis & partners ltd ');
     await tab.fill('#orgform #Email', 'not an email');

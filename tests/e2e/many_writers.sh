@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Eight processes amend addresses through `vexlan256 run` on one embedded database at
 # once: each writer waits for its turn (WAL and the busy timeout), every write lands, and
-# every owner keeps at most one current main address.
+# every owner keeps at most one current main address. The lock wait is long (30 s) so
+# that a loaded machine's slow fsyncs are not taken for a lock that is never freed.
 set -euo pipefail
 cmd=$1
 processes=8
@@ -21,7 +22,7 @@ for p in $(seq 1 $processes); do
   b=$(sqlite3 "$db" "SELECT individual_ref FROM individual WHERE surname = 'Writer$p b'")
   {
     echo '{"new":"vexlan256.address","as":"a"}'
-    echo '{"call":"a.Connection","args":["Driver=SQLite;Database='"$db"'"]}'
+    echo '{"call":"a.Connection","args":["Driver=SQLite;Database='"$db"';Timeout=30000"]}'
     for i in $(seq 1 $amendments); do
       owner=$a
       [ $((i % 2)) -eq 0 ] && owner=$b

@@ -345,5 +345,30 @@ idle = time.monotonic() - t0
 s.close()
 check("an idle kept-alive connection is closed after about 2 s", 1.5 < idle < 4, idle)
 
+# A request that does not parse, sent after a page on the same connection: its error
+# page is built without the earlier request (gone by then), so it carries no session
+# cookie and no page policy of that request's.
+s = socket.create_connection(("127.0.0.1", port), timeout=15)
+s.sendall(f"GET /reports HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
+data = b""
+while b"</html>" not in data:
+    data += s.recv(65536)
+s.sendall(b"NOT A REQUEST\r\n\r\n")
+second = b""
+try:
+    while True:
+        chunk = s.recv(65536)
+        if not chunk:
+            break
+        second += chunk
+except OSError:
+    pass
+s.close()
+head = second.split(b"\r\n\r\n", 1)[0].decode("latin-1").lower()
+policy = re.search(r"^content-security-policy: (.*)$", head, re.M)
+check("a request that does not parse after a page: 400 without the page's cookie or policy",
+      head.startswith("http/1.1 400") and "set-cookie" not in head and
+      (policy is None or policy.group(1).startswith("default-src 'none'")), head)
+
 print(f"{len(failures)} failed")
 sys.exit(1 if failures else 0)

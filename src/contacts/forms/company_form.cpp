@@ -6,12 +6,21 @@
 
 namespace vexlan256::forms {
 
-namespace {
-
 constexpr TextView kEmailKeyUp =
     u" onKeyUp=\"if (this.value == '') "
     u"{document.getElementById('emailtype_mandatory').innerHTML='';} else "
     u"{document.getElementById('emailtype_mandatory').innerHTML='*';}\"";
+
+std::vector<TextView> CompanyKeyUpHandlers() {
+  std::vector<TextView> out;
+  for (TextView attribute : {kEmailKeyUp, kTelephone.keyUp, kFax.keyUp}) {
+    const std::size_t from = attribute.find(u'"') + 1;
+    out.push_back(attribute.substr(from, attribute.size() - from - 1));
+  }
+  return out;
+}
+
+namespace {
 constexpr TextView kOrgPadlock =
     u"        <img src=\"../custom/padlock.gif\" border=0 title=\"Read Only\">";
 

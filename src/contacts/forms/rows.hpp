@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "contacts/forms/forms.hpp"
 
@@ -126,6 +127,9 @@ struct PhoneKind {
 };
 extern const PhoneKind kTelephone;
 extern const PhoneKind kFax;
+// The texts of the company form's onKeyUp handlers (the e-mail, telephone and fax mark
+// scripts), as a page's script policy must allow them.
+std::vector<TextView> CompanyKeyUpHandlers();
 void NumberRow(Text& out, const PhoneKind& kind, TextView marker, NumberSpec row);
 // The number row followed by its type block (type row or hidden type field).
 void PhoneBlock(FormObject& self, Text& out, const PhoneKind& kind, TextView marker,

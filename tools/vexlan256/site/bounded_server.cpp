@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "site/guard.hpp"
 #include "site/layout.hpp"
 
 namespace vexlan256::site {
@@ -172,6 +173,7 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     // gets its own allowance.
     strm.SetDeadline(Clock::now() + kHeaderTime);
     bool closed = false;
+    ForgetRequest();
     ok = process_request(strm, left == 1, closed, [&strm](httplib::Request& req) {
       strm.SetDeadline(Clock::now() + BodyTime(req));
     });

@@ -6,6 +6,8 @@
 #include <regex>
 #include <set>
 
+#include "contacts/forms/rows.hpp"
+#include "core/text_helpers.hpp"
 #include "platform/crypto/hmac.hpp"
 #include "site/layout.hpp"
 
@@ -59,14 +61,18 @@ bool IsPostcodeScript(const std::string& s) {
 }
 
 // The inline event handlers of the library's forms and the site's pages, by their text:
-// the postcode button, the mandatory-field markers of the telephone and e-mail fields,
-// the script tag's empty error handler and the mail merge field list.
+// the postcode button, the script tag's empty error handler, the mail merge field list,
+// and the company form's mandatory-field markers exactly as the library writes them.
 bool IsKnownHandler(const std::string& s) {
   static const std::regex shape(
       R"(javascript: openPafWindow\(this\);|null|document\.getElementById\('body'\)\.value \+= )"
-      R"(this\.value|if \(this\.value == ''\) \{document\.getElementById\('([a-z]+)_mandatory'\))"
-      R"(\.innerHTML='';\} else \{document\.getElementById\('\1_mandatory'\)\.innerHTML='\*';\})");
-  return std::regex_match(s, shape);
+      R"(this\.value)");
+  static const std::set<std::string> markers = [] {
+    std::set<std::string> out;
+    for (TextView handler : forms::CompanyKeyUpHandlers()) out.insert(ToUtf8(Text(handler)));
+    return out;
+  }();
+  return markers.contains(s) || std::regex_match(s, shape);
 }
 
 // A browser hashes a script as the page's parser reads it: line ends as "\n".
@@ -171,6 +177,8 @@ void InstallRequestLayer(httplib::Server& server) {
                      "default-src 'none'; frame-ancestors 'none'; base-uri 'none'");
   });
 }
+
+void ForgetRequest() { tRequest = nullptr; }
 
 void PreparePage(httplib::Response& res, std::string& html) {
   if (!tRequest) return;

@@ -21,6 +21,11 @@ void InstallRequestLayer(httplib::Server& server);
 // Content-Security-Policy. The request is the one this thread is answering.
 void PreparePage(httplib::Response& res, std::string& html);
 
+// Forgets the request this thread answered last, before the next one is read: a request
+// whose line or headers do not parse never reaches the layer, and its error page must
+// not read the previous request (gone by then).
+void ForgetRequest();
+
 // Empty when a POST may change state: it comes from a page of this site (its Origin, or
 // else its Referer, names this host) and its body carries the session's form token.
 // Otherwise the message for the refusal page.
