@@ -105,8 +105,8 @@ async function accessible(tab, what) {
       ['First name(s) is too long', 'Honours is too long']);
     // A report page that cannot be opened says so with an error status, not 200.
     answer = await tab.goto(`${site}/report/instance?report=1&page=9999`);
-    assert.equal(answer.status(), 500);
-    assert.match(await tab.locator('#failure').textContent(), /^Editing this page failed/);
+    assert.equal(answer.status(), 404);
+    assert.equal(await tab.locator('#message').textContent(), 'There is no such report page.');
 
     // ---- a new person whose number is refused is not stored at all ----
     const people = sql('SELECT count(*) FROM individual');

@@ -112,6 +112,10 @@ for name, link in [("page 5", L5), ("page 6", L6), ("report 1 page 1", L1)]:
 
 # Values outside Windows-1252, and the code page's unused 0x81, survive the round trip.
 values = ["\u0141\u00f3d\u017a", "\u0416 \U0001F600", "a\u0081b"]
+for path in ["/report/instance?report=4&page=9999", "/report/instance?report=1&page=6"]:
+    status, _, page = site.get(path)
+    check(f"no such page instance: {path}", status == 404 and "There is no such report page." in page,
+          f"{status} {message(page)!r}")
 status, _, _ = site.get("/report/instance?report=4&page=6")
 status, _, page = site.post("/report/instance", {"report": "4", "page": "6", "p1": values[0], "p2": values[1],
                                                  "p3": values[2]})

@@ -10,13 +10,17 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/docx/package_fixture.hpp"
 #include "platform/files/atomic_file.hpp"
@@ -158,6 +162,66 @@ TEST_F(FileReplacement, LinksAreFollowedAndPermissionsKept) {
   ASSERT_TRUE(SaveDocument(Path("new.docx")));
   ::umask(mask);
   EXPECT_EQ(Mode(Path("new.docx")) & 07777, 0640u);
+}
+
+// A save set the process umask to 0 and back, so a file another thread made meanwhile
+// got 0666. A second thread keeps reading the process umask (without setting it) and
+// making files with 0666 while the main thread saves, and must never see anything but
+// the umask set at the start.
+TEST_F(FileReplacement, SavesNeverChangeTheProcessUmask) {
+  struct Restore {
+    mode_t mask;
+    ~Restore() { ::umask(mask); }
+  } restore{::umask(022)};
+  // The kernel's record of the umask, read without changing it.
+  const auto currentUmask = []() -> long {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("Umask:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 8);
+    return -1;
+  };
+  if (currentUmask() < 0) GTEST_SKIP() << "no Umask line in /proc/self/status here";
+  ASSERT_EQ(currentUmask(), 022);
+
+  const std::string target = Path("saved.ini"), made = Path("made");
+  testing::WriteFile(target, "old");
+  std::atomic<bool> started{false}, stop{false};
+  long reads = 0, otherMask = 0, files = 0, wrongMode = 0, firstWrong = 0;
+  std::thread watcher([&] {
+    while (!stop.load()) {
+      const long mask = currentUmask();
+      ++reads;
+      if (mask != 022 && otherMask++ == 0) firstWrong = mask;
+      const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        struct stat st {};
+        ::fstat(fd, &st);
+        ++files;
+        if ((st.st_mode & 07777) != 0644) ++wrongMode;
+        ::close(fd);
+        ::unlink(made.c_str());
+      }
+      started.store(true);
+    }
+  });
+  while (!started.load()) std::this_thread::yield();
+  // A fixed number of saves; a time limit keeps a slow disk from stretching the test.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int saves = 0;
+  try {
+    for (; saves < 2000 && std::chrono::steady_clock::now() < deadline; ++saves)
+      platform::ReplaceFile(target, "k=" + std::to_string(saves) + "\n");
+  } catch (const Error& e) {
+    ADD_FAILURE() << "save " << saves << " failed: " << e.number;
+  }
+  stop.store(true);
+  watcher.join();
+
+  std::printf("note: %d saves, %ld umask reads, %ld files made\n", saves, reads, files);
+  EXPECT_EQ(otherMask, 0) << "the umask was seen as " << std::oct << firstWrong << " (octal)";
+  EXPECT_EQ(wrongMode, 0) << "files made with a mode other than 0644";
+  EXPECT_GT(files, 0);
+  EXPECT_EQ(Bytes(target), "k=" + std::to_string(saves - 1) + "\n");
 }
 
 // A save killed between writing its temporary file and the rename left it in the

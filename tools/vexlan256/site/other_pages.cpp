@@ -149,12 +149,22 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
     });
   });
 
+  // A page instance of the report, as its number names it.
+  auto PageExists = [=](std::int64_t ref, std::int64_t page) {
+    return !Rows(connection,
+                 u"SELECT 1 FROM report_page_instance WHERE "
+                 u"report_page_instance_ref = " +
+                     Number(page) + u" AND report_ref = " + Number(ref))
+                .empty();
+  };
+
   server.Get("/report/instance", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
       auto ref = ParseNumber(req.get_param_value("report"));
       auto page = ParseNumber(req.get_param_value("page"));
       if (!ref || !page || *ref <= 0 || *page <= 0 || *ref > 32767 || *page > 32767)
         return SendError(res, 400, "Name a report and a page by number.");
+      if (!PageExists(*ref, *page)) return SendError(res, 404, "There is no such report page.");
       std::string body;
       int status = 200;
       try {
