@@ -73,30 +73,76 @@ TEST_F(Engine, DialectExpressionsGiveSqlServerResults) {
   }
 }
 
-// Long statements: a long IN list and a sum of a few terms give their results; one
-// nested deeper than the engine takes (a sum of 20,000 terms, each + a function call, or
-// 2,000 parentheses) fails with SQL Server's error for it.
+// Long statements: a long IN list gives its result; a sum or concatenation of any length
+// folds left to right as SQL Server's + does (converting, failing or giving null at the
+// step it reaches); one nested deeper than the engine takes (2,000 parentheses) fails
+// with SQL Server's error for it.
 TEST_F(Engine, LongStatementsRunAndTooDeepOnesAreRefusedByName) {
   std::string in = "SELECT count(*) FROM location WHERE location_ref IN (0";
   for (int i = 1; i <= 40000; ++i) in += "," + std::to_string(i);
   EXPECT_EQ(Str(Scalar(FromUtf8(in + ")"))), Str(Scalar(u"SELECT count(*) FROM location")));
-  auto sum = [](int terms) {
-    std::string s = "SELECT 1";
-    for (int i = 1; i < terms; ++i) s += "+1";
-    return FromUtf8(s);
+  // SELECT first + term + term ... + last, `terms` terms in all; `middle`, when
+  // given, replaces the term at terms / 2.
+  auto chain = [](int terms, const std::string& first, const std::string& term,
+                  const std::string& last, const std::string& middle = "") {
+    std::string s = "SELECT " + first;
+    for (int i = 2; i < terms; ++i) s += "+" + (i == terms / 2 && !middle.empty() ? middle : term);
+    return FromUtf8(s + "+" + last);
   };
-  EXPECT_EQ(Str(Scalar(sum(20))), u"20");
-  for (const Text& deep :
-       {sum(20000), FromUtf8("SELECT " + std::string(2000, '(') + "1" + std::string(2000, ')'))}) {
+  struct Row {
+    int terms;
+    const char* first;
+    const char* term;
+    const char* last;
+    const char* middle;
+    const char* expected;  // "#245" for that error
+  };
+  std::vector<Row> rows;
+  for (int n : {34, 200, 20000}) {
+    rows.push_back({n, "1", "1", "1", "", nullptr});           // n
+    rows.push_back({n, "1", "'1'", "1", "", nullptr});         // int wins: n
+    rows.push_back({n, "1", "1", "'x'", "", "#245"});          // 'x' as int
+    rows.push_back({n, "1", "1", "1", "NULL", "NULL"});        // null in the middle
+    rows.push_back({n, "'a'", "'a'", "'a'", "NULL", "NULL"});  // in a text too
+    rows.push_back({n, "1", "1.5", "1", "", nullptr});         // float
+    rows.push_back({n, "1", "1", "1", "'y'", "#245"});         // fails midway
+  }
+  for (const Row& r : rows) {
+    const Text sql = chain(r.terms, r.first, r.term, r.last, r.middle);
+    SCOPED_TRACE(std::to_string(r.terms) + " " + r.first + r.term + r.last + r.middle);
+    std::string expected = r.expected ? r.expected : "";
+    if (!r.expected && std::string(r.term) == "1.5")
+      expected = std::to_string(2 + (r.terms - 2) * 3 / 2) + ((r.terms - 2) % 2 ? ".5" : "");
+    else if (!r.expected)
+      expected = std::to_string(r.terms);
     try {
-      Scalar(deep);
-      ADD_FAILURE() << "no error";
+      const Variant v = Scalar(sql);
+      EXPECT_EQ(v.IsNull() ? std::string("NULL") : ToUtf8(Str(v)), expected);
     } catch (const Error& e) {
-      EXPECT_EQ(e.number, 191);
-      EXPECT_NE(e.description.find(u"nested too deeply"), Text::npos) << ToUtf8(e.description);
+      EXPECT_EQ("#" + std::to_string(e.number), expected) << ToUtf8(e.description);
     }
   }
-  EXPECT_EQ(Str(Scalar(sum(3))), u"3");  // the depth count starts afresh
+  // Texts join whole; texts before a number turn it to text first, then the number wins.
+  for (int n : {34, 200}) {
+    EXPECT_EQ(ToUtf8(Str(Scalar(chain(n, "'a'", "'a'", "'a'")))), std::string(n, 'a'));
+    EXPECT_EQ(ToUtf8(Str(Scalar(chain(n, "'1'", "'0'", "'2'")))),
+              "1" + std::string(n - 2, '0') + "2");
+  }
+  // Runs of + around - and * keep SQL Server's order and precedence.
+  EXPECT_EQ(Str(Scalar(u"SELECT '1' + '2' + 3 - 4 + '5'")), u"16");
+  EXPECT_EQ(Str(Scalar(u"SELECT '1' + (2 + 3) + '4'")), u"10");
+  EXPECT_EQ(Str(Scalar(u"SELECT 1 + 2 * 3 - 4 + 5")), u"8");
+  EXPECT_EQ(Str(Scalar(u"SELECT 'a' + town + '/' + county FROM location WHERE location_ref = 1")),
+            u"a" + Str(Scalar(u"SELECT town FROM location WHERE location_ref = 1")) + u"/" +
+                Str(Scalar(u"SELECT county FROM location WHERE location_ref = 1")));
+  try {
+    Scalar(FromUtf8("SELECT " + std::string(2000, '(') + "1" + std::string(2000, ')')));
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number, 191);
+    EXPECT_NE(e.description.find(u"nested too deeply"), Text::npos) << ToUtf8(e.description);
+  }
+  EXPECT_EQ(Str(Scalar(chain(3, "1", "1", "1"))), u"3");  // the depth count starts afresh
 }
 
 TEST_F(Engine, DatesComeBackAsDatesAndAcceptSqlServerForms) {

@@ -54,11 +54,6 @@ void ScopeIdentity(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_null(ctx);
 }
 
-bool IsTextValue(sqlite3_value* v) {
-  const int t = sqlite3_value_type(v);
-  return t == SQLITE_TEXT || t == SQLITE_BLOB;
-}
-
 // A text read as a number, as SQL Server converts varchar to int or float.
 bool TextNumber(const std::string& s, bool& isInt, sqlite3_int64& i, double& d) {
   std::string t = s;
@@ -89,85 +84,153 @@ bool TextNumber(const std::string& s, bool& isInt, sqlite3_int64& i, double& d) 
   return false;
 }
 
-void ResultNumber(sqlite3_context* ctx, sqlite3_value* v, bool& ok, bool& isInt, sqlite3_int64& i,
-                  double& d, const char* targetType) {
-  ok = true;
-  if (sqlite3_value_type(v) == SQLITE_INTEGER) {
-    isInt = true;
-    i = sqlite3_value_int64(v);
-  } else if (sqlite3_value_type(v) == SQLITE_FLOAT) {
-    isInt = false;
-    d = sqlite3_value_double(v);
-  } else {
-    const std::string s = ValueText(v);
-    if (!TextNumber(s, isInt, i, d)) {
-      ok = false;
-      ResultError(ctx, 245,
-                  "Conversion failed when converting the varchar value '" + s + "' to data type " +
-                      targetType + ".");
-    }
-  }
-}
-
 // a + b: texts are joined, numbers added, null gives null; a date plus a number adds days.
 bool FitsInt(sqlite3_int64 x) { return x >= INT32_MIN && x <= INT32_MAX; }
 
-void Add(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  sqlite3_value* a = argv[0];
-  sqlite3_value* b = argv[1];
-  if (sqlite3_value_type(a) == SQLITE_NULL || sqlite3_value_type(b) == SQLITE_NULL) {
-    sqlite3_result_null(ctx);
-    return;
+// One operand of a + chain: a value read from SQLite or a step's result.
+struct Operand {
+  int type = SQLITE_NULL;
+  sqlite3_int64 i = 0;
+  double d = 0;
+  std::string s;
+};
+
+void Read(sqlite3_value* v, Operand& o) {
+  o.type = sqlite3_value_type(v);
+  if (o.type == SQLITE_INTEGER)
+    o.i = sqlite3_value_int64(v);
+  else if (o.type == SQLITE_FLOAT)
+    o.d = sqlite3_value_double(v);
+  else if (o.type == SQLITE_TEXT || o.type == SQLITE_BLOB)
+    o.s = ValueText(v);
+}
+
+bool IsText(const Operand& o) { return o.type == SQLITE_TEXT || o.type == SQLITE_BLOB; }
+
+bool OperandNumber(sqlite3_context* ctx, const Operand& o, bool& isInt, sqlite3_int64& i, double& d,
+                   const char* targetType) {
+  if (o.type == SQLITE_INTEGER) {
+    isInt = true;
+    i = o.i;
+  } else if (o.type == SQLITE_FLOAT) {
+    isInt = false;
+    d = o.d;
+  } else if (!TextNumber(o.s, isInt, i, d)) {
+    ResultError(ctx, 245,
+                "Conversion failed when converting the varchar value '" + o.s + "' to data type " +
+                    targetType + ".");
+    return false;
   }
-  const bool ta = IsTextValue(a);
-  const bool tb = IsTextValue(b);
+  return true;
+}
+
+// acc = acc + b, one step of SQL Server's +; false with the error set when it fails.
+bool AddStep(sqlite3_context* ctx, Operand& a, const Operand& b) {
+  if (a.type == SQLITE_NULL || b.type == SQLITE_NULL) {
+    a.type = SQLITE_NULL;
+    return true;
+  }
+  const bool ta = IsText(a);
+  const bool tb = IsText(b);
   if (ta && tb) {
-    std::string r = ValueText(a) + ValueText(b);
-    sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
-    return;
+    a.s += b.s;
+    a.type = SQLITE_TEXT;
+    return true;
   }
   if (ta != tb) {
-    sqlite3_value* text = ta ? a : b;
-    sqlite3_value* num = ta ? b : a;
-    const unsigned char* raw = sqlite3_value_text(text);
-    if (raw && IsStoredDate(raw, sqlite3_value_bytes(text))) {
-      const double serial =
-          StoredDateSerial(reinterpret_cast<const char*>(raw)) + sqlite3_value_double(num);
+    const Operand& text = ta ? a : b;
+    const Operand& num = ta ? b : a;
+    if (IsStoredDate(reinterpret_cast<const unsigned char*>(text.s.data()),
+                     static_cast<int>(text.s.size()))) {
+      const double serial = StoredDateSerial(text.s.c_str()) +
+                            (num.type == SQLITE_INTEGER ? static_cast<double>(num.i) : num.d);
       std::string r;
       if (DaysToStored(serial - 2.0, r) != DateRead::Ok) {
         ResultError(ctx, 517, "Adding a value to a 'datetime' column caused an overflow.");
-        return;
+        return false;
       }
-      sqlite3_result_text(ctx, r.c_str(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
-      return;
+      a.type = SQLITE_TEXT;
+      a.s = std::move(r);
+      return true;
     }
   }
-  bool ok, ia = true, ib = true;
+  bool ia = true, ib = true;
   sqlite3_int64 xa = 0, xb = 0;
   double da = 0, db = 0;
-  const char* target = (sqlite3_value_type(ta ? b : a) == SQLITE_FLOAT) ? "float" : "int";
-  ResultNumber(ctx, a, ok, ia, xa, da, target);
-  if (!ok) return;
-  ResultNumber(ctx, b, ok, ib, xb, db, target);
-  if (!ok) return;
+  const char* target = ((ta ? b : a).type == SQLITE_FLOAT) ? "float" : "int";
+  if (!OperandNumber(ctx, a, ia, xa, da, target)) return false;
+  if (!OperandNumber(ctx, b, ib, xb, db, target)) return false;
+  a.s.clear();
   if (ia && ib) {
     sqlite3_int64 r;
     if (__builtin_add_overflow(xa, xb, &r)) {
       ResultError(ctx, 8115,
                   "Arithmetic overflow error converting expression to data type bigint.");
-      return;
+      return false;
     }
     // Integers carry no declared type here; two in int's range are taken as int, whose sum
     // SQL Server keeps in int (the schema has no bigint columns).
     if (FitsInt(xa) && FitsInt(xb) && !FitsInt(r)) {
       ResultError(ctx, 8115, "Arithmetic overflow error converting expression to data type int.");
-      return;
+      return false;
     }
-    sqlite3_result_int64(ctx, r);
+    a.type = SQLITE_INTEGER;
+    a.i = r;
+    return true;
+  }
+  a.type = SQLITE_FLOAT;
+  a.d = (ia ? static_cast<double>(xa) : da) + (ib ? static_cast<double>(xb) : db);
+  return true;
+}
+
+// A chain's terms held for a later vx_add: the translator groups chains longer than a
+// function takes arguments as vx_add(vx_terms(...), vx_terms(...), ...), only two or
+// three calls deep, and the fold still runs left to right over every term.
+const char* const kTermsType = "vx_terms";
+using Terms = std::vector<Operand>;
+
+void Gather(sqlite3_value* v, Terms& out) {
+  if (auto* held = static_cast<Terms*>(sqlite3_value_pointer(v, kTermsType))) {
+    out.insert(out.end(), held->begin(), held->end());
     return;
   }
-  sqlite3_result_double(ctx,
-                        (ia ? static_cast<double>(xa) : da) + (ib ? static_cast<double>(xb) : db));
+  out.emplace_back();
+  Read(v, out.back());
+}
+
+void HoldTerms(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto* terms = new Terms();
+  for (int k = 0; k < argc; ++k) Gather(argv[k], *terms);
+  sqlite3_result_pointer(ctx, terms, kTermsType, [](void* p) { delete static_cast<Terms*>(p); });
+}
+
+// a + b + c ...: folded left to right, each step as SQL Server's + of two operands.
+void Add(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  Terms terms;
+  for (int k = 0; k < argc; ++k) Gather(argv[k], terms);
+  if (terms.empty()) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  Operand acc = std::move(terms[0]);
+  for (std::size_t k = 1; k < terms.size() && acc.type != SQLITE_NULL; ++k)
+    if (!AddStep(ctx, acc, terms[k])) return;
+  switch (acc.type) {
+    case SQLITE_NULL:
+      sqlite3_result_null(ctx);
+      break;
+    case SQLITE_INTEGER:
+      sqlite3_result_int64(ctx, acc.i);
+      break;
+    case SQLITE_FLOAT:
+      sqlite3_result_double(ctx, acc.d);
+      break;
+    case SQLITE_BLOB:
+      sqlite3_result_blob(ctx, acc.s.data(), static_cast<int>(acc.s.size()), SQLITE_TRANSIENT);
+      break;
+    default:
+      sqlite3_result_text(ctx, acc.s.c_str(), static_cast<int>(acc.s.size()), SQLITE_TRANSIENT);
+  }
 }
 
 const char* const kNotADate =
@@ -928,7 +991,8 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
   static const Fn fns[] = {
       {"getdate", 0, GetDate, false},
       {"vx_getutcdate", 0, GetUtcDate, false},
-      {"vx_add", 2, Add, true},
+      {"vx_add", -1, Add, true},
+      {"vx_terms", -1, HoldTerms, false},
       {"vx_datetime", 1, DateTime, true},
       {"vx_fit_text", 2, FitText, true},
       {"vx_fit_int", 2, FitInt, true},

@@ -607,8 +607,34 @@ std::size_t ParseTerm(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
            " levels of parentheses). Rewrite the query or break it up into smaller queries.");
 }
 
+// The terms of a run of + as one vx_add call. A function takes at most 127 arguments, so
+// longer runs pass their terms in vx_terms groups of kAddGroup (grouped again while more
+// than kAddGroup remain): a few calls deep for any length, still folded left to right.
+constexpr std::size_t kAddGroup = 100;
+
+Toks Call(const char* name, std::vector<Toks>& args, std::size_t b, std::size_t e) {
+  Toks r{MakeWord(name), MakePunct("(")};
+  for (std::size_t k = b; k < e; ++k) {
+    if (k > b) r.push_back(MakePunct(","));
+    r.insert(r.end(), args[k].begin(), args[k].end());
+  }
+  r.push_back(MakePunct(")"));
+  return r;
+}
+
+Toks CallAdd(std::vector<Toks>& run) {
+  if (run.size() == 1) return std::move(run[0]);
+  while (run.size() > kAddGroup) {
+    std::vector<Toks> groups;
+    for (std::size_t k = 0; k < run.size(); k += kAddGroup)
+      groups.push_back(Call("vx_terms", run, k, std::min(run.size(), k + kAddGroup)));
+    run = std::move(groups);
+  }
+  return Call("vx_add", run, 0, run.size());
+}
+
 // SQL Server's + adds numbers and joins texts; which one depends on the operands' types,
-// so each + becomes vx_add(a, b), which decides by the values' types as SQL Server does.
+// so a run of + becomes vx_add(a, b, ...), which decides by the values' types as SQL Server does.
 void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out) {
   // Parentheses nest through ParsePrimary; each level comes here once.
   thread_local int depth = 0;
@@ -630,30 +656,26 @@ void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out) {
       ++i;
       continue;
     }
-    // a + b - c + d is vx_add(vx_add(a, b) - c, d): the calls' openings first, then the
-    // terms, each + closing one; written in one pass.
-    Toks first;
-    i = ParseTerm(t, i, e, first);
-    std::vector<std::pair<bool, Toks>> rest;  // (is +, term)
-    std::size_t adds = 0;
+    // a + b + c - d + e is vx_add(vx_add(a, b, c) - d, e): each run of + one call that
+    // folds left to right, so a long sum or concatenation nests no deeper.
+    std::vector<Toks> run(1);
+    i = ParseTerm(t, i, e, run[0]);
     while (i < e && t[i].kind == Token::Punct && (t[i].text == "+" || t[i].text == "-") &&
            IsOperandStart(t, i + 1, e)) {
       const bool plus = t[i].text == "+";
       Toks rhs;
       i = ParseTerm(t, i + 1, e, rhs);
-      adds += plus ? 1 : 0;
-      rest.emplace_back(plus, std::move(rhs));
+      if (plus) {
+        run.push_back(std::move(rhs));
+        continue;
+      }
+      Toks left = CallAdd(run);
+      left.push_back(MakePunct("-"));
+      left.insert(left.end(), rhs.begin(), rhs.end());
+      run.assign(1, std::move(left));
     }
-    for (std::size_t k = 0; k < adds; ++k) {
-      out.push_back(MakeWord("vx_add"));
-      out.push_back(MakePunct("("));
-    }
-    out.insert(out.end(), first.begin(), first.end());
-    for (auto& [plus, rhs] : rest) {
-      out.push_back(MakePunct(plus ? "," : "-"));
-      out.insert(out.end(), rhs.begin(), rhs.end());
-      if (plus) out.push_back(MakePunct(")"));
-    }
+    Toks done = CallAdd(run);
+    out.insert(out.end(), done.begin(), done.end());
   }
 }
 
