@@ -1,5 +1,5 @@
 // What the engine's function files share: SQL Server's errors as SQLite results, a value's
-// text and the parts of a date. Internal to the embedded engine.
+// text, the parts of a date and the date functions. Internal to the embedded engine.
 #pragma once
 
 #include <sqlite3.h>
@@ -19,5 +19,14 @@ struct Stamp {
 };
 bool ValidDay(int y, int mo, int d);
 std::string Format(const Stamp& t);
+
+// A value given for a date, in the stored form; false with SQL Server's error set.
+bool ToStoredDate(sqlite3_context* ctx, sqlite3_value* v, std::string& out);
+
+// The date functions, registered with the others.
+void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv);
+void DateDiff(sqlite3_context* ctx, int, sqlite3_value** argv);
+void DatePartFn(sqlite3_context* ctx, int, sqlite3_value** argv);
+void Unsupported(sqlite3_context* ctx, int, sqlite3_value**);
 
 }  // namespace vexlan256::db::sqlite::detail

@@ -1,0 +1,33 @@
+// What the embedded engine's files share: its failures under SQL Server's numbers, and
+// values read from and bound to SQLite statements. Internal to the embedded engine.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/db/internal.hpp"
+
+namespace vexlan256::db::engine_detail {
+
+[[noreturn]] void Fail(std::int32_t number, const std::string& description);
+
+// What a failing statement was doing, for SQL Server's wording of a NULL refused.
+enum class Writing : std::uint8_t { Other, Insert, Update };
+
+// SQLite's failure, under SQL Server's number for the same failure where there is one. `sql`
+// is the statement that failed to prepare, where known.
+[[noreturn]] void FailFromSqlite(sqlite3* db, int rc, Writing writing = Writing::Other,
+                                 std::string_view sql = {});
+
+enum class ColKind : std::uint8_t { Plain, Date, Bit, Small, Tiny, Decimal };
+
+ColKind KindOf(const char* decl);
+Variant ReadColumn(sqlite3_stmt* st, int i, ColKind kind);
+void Bind(sqlite3* db, sqlite3_stmt* st, int index, const Variant& v);
+// A text for a parameter declared with a size ("varchar(10)"), or error 8152 when longer.
+Text FitParameterText(Text value, const std::string& type);
+
+}  // namespace vexlan256::db::engine_detail
