@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "data_access/data_access.hpp"
@@ -25,10 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Runs argv (as `user` when one is given) and waits at most `limit`; the exit status, or
-// -1 when it had to be killed.
-int RunFor(std::vector<std::string> argv, const std::string& user, std::chrono::seconds limit,
-           const std::string& log) {
+// Starts argv (as `user` when one is given) with its output appended to `log`.
+pid_t Spawn(std::vector<std::string> argv, const std::string& user, const std::string& log) {
   if (!user.empty()) argv.insert(argv.begin(), {"runuser", "-u", user, "--"});
   const pid_t pid = fork();
   if (pid == 0) {
@@ -43,6 +42,14 @@ int RunFor(std::vector<std::string> argv, const std::string& user, std::chrono::
     execvp(args[0], args.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Runs argv (as `user` when one is given) and waits at most `limit`; the exit status, or
+// -1 when it had to be killed.
+int RunFor(std::vector<std::string> argv, const std::string& user, std::chrono::seconds limit,
+           const std::string& log) {
+  const pid_t pid = Spawn(std::move(argv), user, log);
   const auto end = Clock::now() + limit;
   int status = 0;
   while (Clock::now() < end) {
@@ -93,23 +100,9 @@ class PostgresServer {
       why = "initdb failed: " + ReadFile(log_);
       return false;
     }
-    std::vector<std::string> argv = {
-        (bin / "postgres").string(), "-D", dir_ + "/data", "-k", dir_,       "-c",
-        "listen_addresses=",         "-p", "5432",         "-c", "fsync=off"};
-    if (!user_.empty()) argv.insert(argv.begin(), {"runuser", "-u", user_, "--"});
-    child_ = fork();
-    if (child_ == 0) {
-      std::FILE* out = std::fopen(log_.c_str(), "a");
-      if (out) {
-        dup2(fileno(out), 1);
-        dup2(fileno(out), 2);
-      }
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
+    child_ = Spawn({(bin / "postgres").string(), "-D", dir_ + "/data", "-k", dir_, "-c",
+                    "listen_addresses=", "-p", "5432", "-c", "fsync=off"},
+                   user_, log_);
     // Ready when postmaster.pid says so; its first line is the server's own pid.
     const auto end = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < end) {
