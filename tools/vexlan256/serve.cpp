@@ -146,11 +146,7 @@ int Serve(int argc, char** argv) {
   // Each answer leaves at once: with Nagle's algorithm on, a body sent after its headers
   // waits for the client's delayed acknowledgement (some 40 ms a request).
   server.set_tcp_nodelay(true);
-  // A keep-alive client holds one worker while it stays connected, and the library's
-  // default closes a connection after five requests: enough workers for 64 such clients,
-  // and connections that stay open as long as their clients keep them.
-  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-  server.set_keep_alive_max_count(100000);
+  // Workers, timeouts and keep-alive limits are the request layer's (site/guard.cpp).
   site::Mount(server, dbPath);
   if (!server.bind_to_port(host, port)) {
     std::cerr << "vexlan256 serve: cannot listen on " << host << ":" << port << ": "
