@@ -46,6 +46,11 @@ void GetUtcDate(sqlite3_context* ctx, int, sqlite3_value**) {
   sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
+// vx_raise(number, message): SQL Server's error, for a statement that fails when it runs.
+void Raise(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  ResultError(ctx, sqlite3_value_int(argv[0]), ValueText(argv[1]));
+}
+
 void ScopeIdentity(sqlite3_context* ctx, int, sqlite3_value**) {
   auto* scope = static_cast<ScopeState*>(sqlite3_user_data(ctx));
   if (scope->identity)
@@ -659,6 +664,7 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
       {"vx_datediff", 3, DateDiff, true},
       {"vx_datepart", 2, DatePartFn, true},
       {"vx_datename", 2, Unsupported, true},
+      {"vx_raise", 2, Raise, false},
   };
   for (const Fn& f : fns)
     sqlite3_create_function_v2(db, f.name, f.args,
