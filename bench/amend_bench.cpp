@@ -51,11 +51,11 @@ int AttachCounter(sqlite3* db, const char**, const struct sqlite3_api_routines*)
 
 // Statements of one call as the member documents them (person, no host dictionary,
 // no country reference, main address kept):
-// the display-name switch, the main count, the check that the link is still current,
-// the address row, the switch as a number, the country name, the type's policy, the
-// edit check; then
-constexpr long kUpdateStatements = 8 + 1 + 3;  // owner; one batch of location, main, link
-constexpr long kReplaceStatements = 8 + 1 + 2 + 1 + 1 + 1 + 1;
+// the display-name switch (read once for the call, though the member asks for it twice),
+// the main count, the check that the link is still current, the address row, the country
+// name, the type's policy, the edit check; then
+constexpr long kUpdateStatements = 7 + 1 + 3;  // owner; one batch of location, main, link
+constexpr long kReplaceStatements = 7 + 1 + 2 + 1 + 1 + 1 + 1;
 // end the link; location insert and its identity; main count; main clearing; link
 // insert; member invoice check
 
@@ -231,8 +231,8 @@ struct Prepared {
 
 struct Direct {
   sqlite3* db;
-  Prepared setting, mainCount, current, row, country, editCheck, owner, updLocation, clearMain, updLink,
-      endLink, insLocation, identity, insLink, memberCheck, begin, commit;
+  Prepared setting, mainCount, current, row, country, editCheck, owner, updLocation, clearMain,
+      updLink, endLink, insLocation, identity, insLink, memberCheck, begin, commit;
   explicit Direct(sqlite3* d)
       : db(d),
         setting(d, "SELECT setting FROM web_config WHERE global_config = ?"),
@@ -289,7 +289,6 @@ struct Direct {
     mainCount.Int(1, ownerRef).Run();
     current.Int(1, link).Run();
     row.Int(1, link).ReadRow();
-    setting.Str(1, "globalDisplayAsReadOnly").Run();
     country.Int(1, 0).Run();
     setting.Str(1, "globalLocationUpdate_5").Run();
     editCheck.Int(1, link).Run();
