@@ -44,6 +44,7 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
   auto c = db::Open(db.cs());
   c->Open(u"CREATE TABLE r (id int IDENTITY(1,1) PRIMARY KEY, name varchar(20) NULL, n int NULL)");
   c->Open(u"CREATE TABLE s (id int IDENTITY(1,1) PRIMARY KEY, v int NULL)");
+  c->Open(u"CREATE TABLE u (id int PRIMARY KEY, v int NULL)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('Smith  ', 1)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('\u00e9clair', 2)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('Belgium', 3)");
@@ -109,6 +110,10 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"INSERT INTO s (id, v) VALUES (7, 1)", "error 544"},
       {"SET IDENTITY_INSERT r OFF; INSERT INTO r (id, name) VALUES (100, 'y')", "error 544"},
       {"INSERT INTO r VALUES ('z', 6); SELECT count(*) FROM r WHERE id > 99", "1"},
+      // A table without an identity is refused when the SET runs: the INSERT before it stays.
+      {"SET IDENTITY_INSERT u ON", "error 8106"},
+      {"INSERT INTO u (id, v) VALUES (7, 1); SET IDENTITY_INSERT [dbo].[u] OFF", "error 8106"},
+      {"SELECT v FROM u WHERE id = 7", "1"},
   };
   int same = 0, differs = 0;
   for (const Rule& r : rules) {

@@ -23,6 +23,14 @@ std::string Format(const Stamp& t);
 // A value given for a date, in the stored form; false with SQL Server's error set.
 bool ToStoredDate(sqlite3_context* ctx, sqlite3_value* v, std::string& out);
 
+// A text read as a number, as SQL Server converts varchar to int or float.
+bool TextNumber(const std::string& s, bool& isInt, sqlite3_int64& i, double& d);
+
+// The arithmetic operators, registered with the others.
+void Add(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void HoldTerms(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void Divisor(sqlite3_context* ctx, int, sqlite3_value** argv);
+
 // The date functions, registered with the others.
 void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv);
 void DateDiff(sqlite3_context* ctx, int, sqlite3_value** argv);
