@@ -444,6 +444,7 @@ void Convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tryOnly)
       return;
     }
     sqlite3_result_int64(ctx, i);
+    if (type == "bigint") sqlite3_result_subtype(ctx, kBigintSubtype);
     return;
   }
   if (type == "float" || type == "real" || type == "decimal" || type == "numeric" ||
@@ -643,8 +644,6 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
   static const Fn fns[] = {
       {"getdate", 0, GetDate, false},
       {"vx_getutcdate", 0, GetUtcDate, false},
-      {"vx_add", -1, Add, true},
-      {"vx_terms", -1, HoldTerms, false},
       {"vx_datetime", 1, DateTime, true},
       {"vx_fit_text", 2, FitText, true},
       {"vx_fit_int", 2, FitInt, true},
@@ -654,7 +653,6 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
       {"vx_try_convert", 2, TryConvertFn, true},
       {"vx_try_convert", 3, TryConvertFn, true},
       {"vx_len", 1, Len, true},
-      {"vx_divisor", 1, Divisor, true},
       {"vx_replace", 3, Replace, true},
       {"vx_left", 2, Left, true},
       {"vx_right", 2, Right, true},
@@ -670,6 +668,7 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
     sqlite3_create_function_v2(db, f.name, f.args,
                                SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,
                                f.fn, nullptr, nullptr, nullptr);
+  RegisterArithmetic(db);
   sqlite3_create_function_v2(db, "scope_identity", 0, SQLITE_UTF8, scope, ScopeIdentity, nullptr,
                              nullptr, nullptr);
 }
