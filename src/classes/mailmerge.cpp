@@ -4,6 +4,7 @@
 #include "classes/classes.hpp"
 #include "classes/common_members.hpp"
 #include "classes/glue.hpp"
+#include "classes/struct_args.hpp"
 #include "core/text_helpers.hpp"
 #include "mailmerge/mailmerge.hpp"
 
@@ -43,72 +44,28 @@ const ClassInfo& MailMergeClass() {
       self.ClearSqlList();
       return Variant();
     });
-    b.Method(u"GetMergeFields",
-             {P{u"group", T::Long}, P{u"clear", T::Boolean, true},
-              P{u"connectionString", T::String, true}},
-             T::Empty, [](M& self, Args& a) {
-               GetMergeFieldsArgs x{.group = Read<std::int32_t>(a[0])};
-               ReadOptional(a[1], x.clear);
-               ReadOptional(a[2], x.connectionString);
-               self.GetMergeFields(x);
-               WriteBack(a, 0, x.group);
-               WriteBack(a, 1, x.clear);
-               WriteBack(a, 2, x.connectionString);
-               return Variant();
-             });
-
-    b.Method(
-        u"BuildEmailText",
-        {P{u"emailBody", T::String}, P{u"emailRef", T::Long}, P{u"group", T::Long},
-         P{u"ReturnIfMergeValuesFalse", T::Boolean, true}, P{u"connectionString", T::String, true}},
-        T::String, [](M& self, Args& a) {
-          BuildEmailTextArgs x{.emailBody = Read<Text>(a[0]),
-                               .emailRef = Read<std::int32_t>(a[1]),
-                               .group = Read<std::int32_t>(a[2])};
-          ReadOptional(a[3], x.ReturnIfMergeValuesFalse);
-          ReadOptional(a[4], x.connectionString);
-          // The body is rewritten in place also when the merge stops on a failure.
-          struct WriteBody {
-            Args& a;
-            BuildEmailTextArgs& x;
-            ~WriteBody() { WriteBack(a, 0, x.emailBody); }
-          } writeBody{a, x};
-          Text result = self.BuildEmailText(x);
-          WriteBack(a, 1, x.emailRef);
-          WriteBack(a, 2, x.group);
-          WriteBack(a, 3, x.ReturnIfMergeValuesFalse);
-          WriteBack(a, 4, x.connectionString);
-          return Variant(result);
-        });
-    b.Method(u"GetEmailAddresses",
-             {P{u"emailRefs", T::String}, P{u"connectionString", T::String, true}}, T::String,
-             [](M& self, Args& a) {
-               GetEmailAddressesArgs x{.emailRefs = Read<Text>(a[0])};
-               ReadOptional(a[1], x.connectionString);
-               Text result = self.GetEmailAddresses(x);
-               WriteBack(a, 0, x.emailRefs);
-               WriteBack(a, 1, x.connectionString);
-               return Variant(result);
-             });
-    b.Method(u"GetEmailAddress", {P{u"emailRef", T::Long}}, T::String, [](M& self, Args& a) {
-      auto emailRef = Read<std::int32_t>(a[0]);
-      Text result = self.GetEmailAddress(emailRef);
-      WriteBack(a, 0, emailRef);
-      return Variant(result);
-    });
-    b.Method(u"GetIndividualRef", {P{u"emailRef", T::Long}}, T::Long, [](M& self, Args& a) {
-      auto emailRef = Read<std::int32_t>(a[0]);
-      std::int32_t result = self.GetIndividualRef(emailRef);
-      WriteBack(a, 0, emailRef);
-      return Variant(result);
-    });
-    b.Method(u"CheckEmailAddress", {P{u"emailAddress", T::String}}, T::Boolean,
-             [](M& self, Args& a) {
-               auto emailAddress = Read<Text>(a[0]);
-               bool result = self.CheckEmailAddress(emailAddress);
-               WriteBack(a, 0, emailAddress);
-               return Variant(result);
-             });
+    using G = GetMergeFieldsArgs;
+    StructMethod<M, G, void>(b, u"GetMergeFields",
+                             {{u"group", &G::group, false},
+                              {u"clear", &G::clear},
+                              {u"connectionString", &G::connectionString}},
+                             T::Empty, &M::GetMergeFields);
+    using E = BuildEmailTextArgs;
+    StructMethod<M, E, Text>(b, u"BuildEmailText",
+                             {{u"emailBody", &E::emailBody, false},
+                              {u"emailRef", &E::emailRef, false},
+                              {u"group", &E::group, false},
+                              {u"ReturnIfMergeValuesFalse", &E::ReturnIfMergeValuesFalse},
+                              {u"connectionString", &E::connectionString}},
+                             T::String, &M::BuildEmailText);
+    using A = GetEmailAddressesArgs;
+    StructMethod<M, A, Text>(
+        b, u"GetEmailAddresses",
+        {{u"emailRefs", &A::emailRefs, false}, {u"connectionString", &A::connectionString}},
+        T::String, &M::GetEmailAddresses);
+    RefMethod(b, u"GetEmailAddress", {u"emailRef"}, T::String, &M::GetEmailAddress);
+    RefMethod(b, u"GetIndividualRef", {u"emailRef"}, T::Long, &M::GetIndividualRef);
+    RefMethod(b, u"CheckEmailAddress", {u"emailAddress"}, T::Boolean, &M::CheckEmailAddress);
     return b.Build();
   }();
   return info;

@@ -5,9 +5,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 
+#include "core/ini_syntax.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256::deployment {
@@ -28,13 +30,6 @@ State& state() {
   return s;
 }
 
-std::string TrimAscii(const std::string& s) {
-  std::size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  std::size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 std::string Lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -45,20 +40,21 @@ void Load(State& s) {
   s.problem.clear();
   const char* env = std::getenv("VEXLAN256_SETTINGS");
   std::string path = env && *env ? env : kDefaultPath;
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return;  // no file: every value comes from the environment or is unset
-  std::string line, section;
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Keys of every [deployment] section, a later line winning; "#" starts a comment too.
+  std::string section;
   std::map<std::string, std::string> values;
-  while (std::getline(in, line)) {
-    line = TrimAscii(line);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      section = Lower(TrimAscii(line.substr(1, line.size() - 2)));
-      continue;
-    }
-    std::size_t eq = line.find('=');
-    if (eq == std::string::npos || section != "deployment") continue;
-    values[Lower(TrimAscii(line.substr(0, eq)))] = TrimAscii(line.substr(eq + 1));
+  const std::string_view text = bytes;
+  for (std::size_t i = 0; i < text.size();) {
+    ini_syntax::LineBreak at = ini_syntax::NextLineBreak(text, i);
+    ini_syntax::IniLine<char> line = ini_syntax::ClassifyLine(text.substr(i, at.end - i), ";#");
+    i = at.next;
+    if (line.kind == ini_syntax::LineKind::Section)
+      section = Lower(std::string(line.name));
+    else if (line.kind == ini_syntax::LineKind::Key && line.assigned && section == "deployment")
+      values[Lower(std::string(line.name))] = std::string(line.value);
   }
   // A file that holds a secret key (the cipher's, the report links') must not be readable
   // by other users.

@@ -135,3 +135,29 @@ TEST(Deployment, FileEnvironmentAndSecrets) {
   setenv("VEXLAN256_SETTINGS", "/nonexistent/vexlan256.ini", 1);
   deployment::Reload();
 }
+
+TEST(Deployment, ReadsSectionDeploymentOfAnIniFile) {
+  char dir[] = "/tmp/vexlan256-deploy-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/settings.ini";
+  FILE* f = std::fopen(path.c_str(), "w");
+  // CRLF lines, a comment, names in any letter case, a key of another section,
+  // a key without "=", and the same key twice across two [deployment] sections.
+  std::fputs(
+      "; settings\r\nshort_date_format=top\r\n[Other]\r\nlong_time_format=other\r\n"
+      "[ DEPLOYMENT ]\r\nShort_Date_Format = yyyy-mm-dd \r\n"
+      "weekly_code_wrap=97\r\n[other]\r\nweekly_code_wrap=1\r\n[deployment]\r\n"
+      "weekly_code_wrap=89\r\nshort_date_format\r\nweekly_code_offset=\"5\"",
+      f);
+  std::fclose(f);
+  setenv("VEXLAN256_SETTINGS", path.c_str(), 1);
+  deployment::Reload();
+  EXPECT_EQ(deployment::ShortDateFormat(), "yyyy-mm-dd");
+  EXPECT_EQ(deployment::LongTimeFormat(), "hh:nn:ss");            // [Other]'s is not used
+  EXPECT_EQ(deployment::Require("weekly_code_wrap"), "89");       // the later line wins
+  EXPECT_EQ(deployment::Require("weekly_code_offset"), "\"5\"");  // quotes are kept
+  std::remove(path.c_str());
+  rmdir(dir);
+  setenv("VEXLAN256_SETTINGS", "/nonexistent/vexlan256.ini", 1);
+  deployment::Reload();
+}

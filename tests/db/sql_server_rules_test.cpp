@@ -44,6 +44,7 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
   auto c = db::Open(db.cs());
   c->Open(u"CREATE TABLE r (id int IDENTITY(1,1) PRIMARY KEY, name varchar(20) NULL, n int NULL)");
   c->Open(u"CREATE TABLE s (id int IDENTITY(1,1) PRIMARY KEY, v int NULL)");
+  c->Open(u"CREATE TABLE u (id int PRIMARY KEY, v int NULL, b bigint NULL)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('Smith  ', 1)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('\u00e9clair', 2)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('Belgium', 3)");
@@ -67,14 +68,37 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT CAST(2147483647 AS int) + 1", "error 8115"},
       {"SELECT n + 2147483647 FROM r WHERE n = 1", "error 8115"},
       {"SELECT -2147483647 + (0 - n) + (0 - n) FROM r WHERE n = 1", "error 8115"},
-      {"SELECT CAST(-2147483647 AS int) - 2", "error 8115", "-2147483649",
-       "- is SQLite's 64-bit one"},
+      // int arithmetic stays in int: every operator overflows past 32 bits.
+      {"SELECT CAST(-2147483647 AS int) - 2", "error 8115"},
+      {"SELECT CAST(2147483647 AS int) * 2", "error 8115"},
+      {"SELECT CAST(-2147483648 AS int) / -1", "error 8115"},
+      {"SELECT -CAST(-2147483648 AS int)", "error 8115"},
+      {"SELECT -(n - 2147483647) + 2 FROM r WHERE n = 1", "error 8115"},
       {"SELECT 2147483646 + n FROM r WHERE n = 1", "2147483647"},
+      {"SELECT -2147483648", "-2147483648"},
+      {"SELECT -n FROM r WHERE n = 1", "-1"},
+      {"SELECT - -n FROM r WHERE n = 1", "1"},
+      {"SELECT 10 - 2 - 3", "5"},
+      {"SELECT 10 - (2 - 3)", "11"},
+      {"SELECT 2 + 3 * 4 - 10 / 3 % 2", "13"},
+      {"SELECT -7 / 2", "-3"},
+      {"SELECT -7 % 2", "-1"},
+      {"SELECT 7 % 0", "error 8134"},
+      {"SELECT 7.5 / (n - 1) FROM r WHERE n = 1", "error 8134"},
+      {"SELECT 7.5 % 2", "1.5"},
+      {"SELECT '5' * 2", "10"},
+      {"SELECT 'a' - 1", "error 245"},
+      {"SELECT '5' - '2'", "error 8117"},
+      {"SELECT CONVERT(datetime, '20261224') - 1", "2026-12-23 00:00:00.000"},
+      // bigint is its own type: it overflows only past 64 bits; a literal past int's range
+      // is already wider than int.
       {"SELECT 2147483648 + 1", "2147483649"},
-      {"SELECT CAST(2000000000 AS bigint) + 2000000000", "4000000000", "error 8115",
-       "integers carry no declared type: two in int's range are added as int"},
-      {"SELECT CAST(2147483647 AS int) * 2", "error 8115", "4294967294",
-       "* is SQLite's 64-bit one"},
+      {"SELECT 2147483648 - 1 - 2147483647", "0"},
+      {"SELECT CAST(2000000000 AS bigint) + 2000000000", "4000000000"},
+      {"SELECT 2000000000 * CONVERT(bigint, 3) - 1", "5999999999"},
+      {"SELECT (CAST(2000000000 AS bigint) + 1) * 3", "6000000003"},
+      {"SELECT CAST(3037000500 AS bigint) * 3037000500", "error 8115"},
+      {"SELECT CAST(-9223372036854775807 AS bigint) - 2", "error 8115"},
       {"SELECT CAST('abc' AS int)", "error 245"},
       {"SELECT CONVERT(int, 'abc')", "error 245"},
       {"SELECT CONVERT(int, name) FROM r WHERE n = 1", "error 245"},
@@ -139,6 +163,14 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"INSERT INTO s (id, v) VALUES (7, 1)", "error 544"},
       {"SET IDENTITY_INSERT r OFF; INSERT INTO r (id, name) VALUES (100, 'y')", "error 544"},
       {"INSERT INTO r VALUES ('z', 6); SELECT count(*) FROM r WHERE id > 99", "1"},
+      // A table without an identity is refused when the SET runs: the INSERT before it stays.
+      {"SET IDENTITY_INSERT u ON", "error 8106"},
+      {"INSERT INTO u (id, v, b) VALUES (7, 1, 2000000000); SET IDENTITY_INSERT [dbo].[u] OFF",
+       "error 8106"},
+      {"SELECT v FROM u WHERE id = 7", "1"},
+      {"SELECT b + 2000000000 FROM u WHERE id = 7", "4000000000"},
+      {"SELECT u.b * 5 - v FROM u WHERE id = 7", "9999999999"},
+      {"SELECT v + 2147483647 FROM u WHERE b = 2000000000", "error 8115"},
   };
   int same = 0, differs = 0;
   for (const Rule& r : rules) {

@@ -116,6 +116,13 @@ for path in ["/report/instance?report=4&page=9999", "/report/instance?report=1&p
     status, _, page = site.get(path)
     check(f"no such page instance: {path}", status == 404 and "There is no such report page." in page,
           f"{status} {message(page)!r}")
+for form in [{"report": "4", "page": "9999", "p1": "x"}, {"report": "1", "page": "6", "p1": "x"}]:
+    status, _, page = site.post("/report/instance", form)
+    check(f"no such page instance to save: {form}", status == 404 and "There is no such report page." in page,
+          f"{status} {message(page)!r}")
+status, _, page = site.post("/report/create", {"report": "999", "name": "x"})
+check("no such report to add a page to", status == 404 and "There is no such report." in page,
+      f"{status} {message(page)!r}")
 status, _, _ = site.get("/report/instance?report=4&page=6")
 status, _, page = site.post("/report/instance", {"report": "4", "page": "6", "p1": values[0], "p2": values[1],
                                                  "p3": values[2]})

@@ -218,8 +218,7 @@ check("no failure page shows the library's own error text",
       not any(t in p for p in failed_pages for t in LIBRARY_TEXTS),
       [t for p in failed_pages for t in LIBRARY_TEXTS if t in p])
 logged = open(log, encoding="utf-8", errors="replace").read()
-check("the log has the library's texts of the failures",
-      "Lock request time out" in logged and "Invalid procedure call" in logged)
+check("the log has the library's text of the failure", "Lock request time out" in logged)
 
 # ---- slow clients ----
 HEADER_DEADLINE, BODY_DEADLINE, BODY_RATE = 10, 10, 32 * 1024

@@ -1,6 +1,7 @@
 // The company form: name, e-mail, telephone and fax rows of the person form with the
 // company's lock rule and mark scripts, then parent, type, status and head count.
 #include "contacts/forms/rows.hpp"
+#include "contacts/forms/script_handlers.hpp"
 #include "core/text_helpers.hpp"
 #include "data_access/web_text.hpp"
 

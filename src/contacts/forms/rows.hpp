@@ -127,9 +127,6 @@ struct PhoneKind {
 };
 extern const PhoneKind kTelephone;
 extern const PhoneKind kFax;
-// The texts of the company form's onKeyUp handlers (the e-mail, telephone and fax mark
-// scripts), as a page's script policy must allow them.
-std::vector<TextView> CompanyKeyUpHandlers();
 void NumberRow(Text& out, const PhoneKind& kind, TextView marker, NumberSpec row);
 // The number row followed by its type block (type row or hidden type field).
 void PhoneBlock(FormObject& self, Text& out, const PhoneKind& kind, TextView marker,

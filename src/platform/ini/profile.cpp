@@ -1,5 +1,6 @@
 #include "platform/ini/profile.hpp"
 
+#include "core/ini_syntax.hpp"
 #include "platform/files/atomic_file.hpp"
 #include "vexlan256/error.hpp"
 
@@ -7,13 +8,8 @@ namespace vexlan256::platform::ini {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\f' || c == u'\v'; }
-
-TextView TrimBlanks(TextView s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+namespace syntax = vexlan256::ini_syntax;
+using syntax::TrimBlanks;
 
 // What the ANSI profile functions see of a text: each character through Windows-1252.
 Text ThroughCodePage(TextView s) {
@@ -22,26 +18,8 @@ Text ThroughCodePage(TextView s) {
   return out;
 }
 
-enum class Kind { Blank, Comment, Section, Key };
-
-struct Classified {
-  Kind kind;
-  TextView name;   // section or key name, trimmed
-  TextView value;  // key value, trimmed (empty without "=")
-};
-
-Classified Classify(TextView line) {
-  TextView t = TrimBlanks(line);
-  if (t.empty()) return {Kind::Blank, {}, {}};
-  if (t.front() == u';') return {Kind::Comment, {}, {}};
-  if (t.front() == u'[') {
-    std::size_t close = t.rfind(u']');
-    if (close != TextView::npos) return {Kind::Section, TrimBlanks(t.substr(1, close - 1)), {}};
-  }
-  std::size_t eq = t.find(u'=');
-  if (eq == TextView::npos) return {Kind::Key, t, {}};
-  return {Kind::Key, TrimBlanks(t.substr(0, eq)), TrimBlanks(t.substr(eq + 1))};
-}
+syntax::IniLine<char16_t> Classify(TextView line) { return syntax::ClassifyLine(line); }
+using syntax::LineKind;
 
 void CheckName(TextView s, bool isKey) {
   bool bad = s.find_first_of(u"\r\n") != TextView::npos;
@@ -88,21 +66,10 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
     text.reserve(bytes.size());
     for (char c : bytes) text += Cp1252Char(static_cast<unsigned char>(c));
   }
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t end = text.find_first_of(u"\r\n", i);
-    Line line;
-    if (end == Text::npos) {
-      line.text = text.substr(i);
-      i = text.size();
-    } else {
-      line.text = text.substr(i, end - i);
-      std::size_t eolLen =
-          (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ? 2 : 1;
-      line.eol = text.substr(end, eolLen);
-      i = end + eolLen;
-    }
-    doc.lines_.push_back(std::move(line));
+  for (std::size_t i = 0; i < text.size();) {
+    syntax::LineBreak at = syntax::NextLineBreak<char16_t>(text, i);
+    doc.lines_.push_back({text.substr(i, at.end - i), text.substr(at.end, at.next - at.end)});
+    i = at.next;
   }
   return doc;
 }
@@ -137,8 +104,8 @@ std::optional<ProfileDocument::Range> ProfileDocument::FindSection(TextView sect
   std::optional<Range> found;
   if (inTarget) found = Range{TextView::npos, 0, lines_.size()};
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    Classified c = Classify(lines_[i].text);
-    if (c.kind != Kind::Section) continue;
+    auto c = Classify(lines_[i].text);
+    if (c.kind != LineKind::Section) continue;
     if (inTarget) {
       found->end = i;
       return found;
@@ -154,8 +121,8 @@ std::optional<ProfileDocument::Range> ProfileDocument::FindSection(TextView sect
 std::optional<std::size_t> ProfileDocument::FindKey(const Range& r, TextView key) const {
   TextView want = TrimBlanks(key);
   for (std::size_t i = r.begin; i < r.end; ++i) {
-    Classified c = Classify(lines_[i].text);
-    if (c.kind == Kind::Key && EqualsNoCase(c.name, want)) return i;
+    auto c = Classify(lines_[i].text);
+    if (c.kind == LineKind::Key && EqualsNoCase(c.name, want)) return i;
   }
   return std::nullopt;
 }
@@ -191,7 +158,7 @@ bool ProfileDocument::Set(TextView section, TextView key, TextView value) {
   }
   if (auto at = FindKey(*r, k)) {
     Line& line = lines_[*at];
-    Classified c = Classify(line.text);
+    auto c = Classify(line.text);
     Text replaced = Text(c.name) + u"=" + v;
     if (replaced == line.text) return false;
     line.text = std::move(replaced);
@@ -200,7 +167,7 @@ bool ProfileDocument::Set(TextView section, TextView key, TextView value) {
   // A new key goes after the section's last non-blank line.
   std::size_t insertAt = r->begin;
   for (std::size_t i = r->begin; i < r->end; ++i)
-    if (Classify(lines_[i].text).kind != Kind::Blank) insertAt = i + 1;
+    if (Classify(lines_[i].text).kind != LineKind::Blank) insertAt = i + 1;
   if (insertAt == lines_.size())
     closeLast();
   else if (insertAt > 0 && lines_[insertAt - 1].eol.empty())

@@ -6,7 +6,7 @@
 #include <regex>
 #include <set>
 
-#include "contacts/forms/rows.hpp"
+#include "contacts/forms/script_handlers.hpp"
 #include "core/text_helpers.hpp"
 #include "platform/crypto/hmac.hpp"
 #include "site/layout.hpp"

@@ -131,6 +131,18 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
     });
   });
 
+  // A report, and a page instance of the report, as their numbers name them.
+  auto ReportExists = [=](std::int64_t ref) {
+    return !Rows(connection, u"SELECT 1 FROM report WHERE report_ref = " + Number(ref)).empty();
+  };
+  auto PageExists = [=](std::int64_t ref, std::int64_t page) {
+    return !Rows(connection,
+                 u"SELECT 1 FROM report_page_instance WHERE "
+                 u"report_page_instance_ref = " +
+                     Number(page) + u" AND report_ref = " + Number(ref))
+                .empty();
+  };
+
   PostForm(server, "/report/create", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
       auto ref = PostedNumber(req, "report");
@@ -138,6 +150,7 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
       if (!ref || *ref <= 0 || *ref > 32767) return SendError(res, 400, "Name a report by number.");
       if (name.empty()) return SendError(res, 400, "Give the new page a name.");
       if (name.size() > 100) return SendError(res, 400, "The page name is too long: at most 100.");
+      if (!ReportExists(*ref)) return SendError(res, 404, "There is no such report.");
       try {
         auto r = std::dynamic_pointer_cast<Report>(CreateObject(u"vexlan256.Report"));
         r->CreateNewPageInstance(
@@ -148,15 +161,6 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
       res.set_redirect("/report?report=" + std::to_string(*ref) + "&created=1", 303);
     });
   });
-
-  // A page instance of the report, as its number names it.
-  auto PageExists = [=](std::int64_t ref, std::int64_t page) {
-    return !Rows(connection,
-                 u"SELECT 1 FROM report_page_instance WHERE "
-                 u"report_page_instance_ref = " +
-                     Number(page) + u" AND report_ref = " + Number(ref))
-                .empty();
-  };
 
   server.Get("/report/instance", [=](const httplib::Request& req, httplib::Response& res) {
     Guarded(res, [&] {
@@ -196,6 +200,7 @@ void MountOtherPages(httplib::Server& server, const Text& connection) {
       auto page = PostedNumber(req, "page");
       if (!ref || !page || *ref <= 0 || *page <= 0 || *ref > 32767 || *page > 32767)
         return SendError(res, 400, "Name a report and a page by number.");
+      if (!PageExists(*ref, *page)) return SendError(res, 404, "There is no such report page.");
       try {
         // Loaded with the site's user context: the render set-up's "Unknown" would be
         // saved over the page instance's and every parameter's.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/crypto/hmac.hpp"
-#include "reports/render_url.hpp"
+#include "reports/link_signature.hpp"
 #include "site/layout.hpp"
 #include "site/other_pages.hpp"
 #include "vexlan256/cmd5.hpp"

@@ -315,6 +315,19 @@ Statement TranslateStatement(const Toks& t) {
         st.kind = Statement::Kind::SetIdentityInsert;
         st.var = Lower(NameText(name[0]));
         st.expr = Lower(t.back().text);
+        // A table without an identity is refused when the statement runs, as SQL Server does
+        // (a table the same batch creates is not known yet and is let through).
+        if (const std::vector<ColumnInfo>* cols = TableColumns(name)) {
+          if (std::none_of(cols->begin(), cols->end(),
+                           [](const ColumnInfo& c) { return c.identity; })) {
+            st.kind = Statement::Kind::Sql;
+            st.sql.push_back("SELECT vx_raise(8106, " +
+                             Quote("Table '" + NameText(name[0]) +
+                                   "' does not have the identity property. Cannot perform SET "
+                                   "operation.") +
+                             ")");
+          }
+        }
         return st;
       }
       Unsupported("SET " + t[1].text);
