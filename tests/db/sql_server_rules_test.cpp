@@ -50,8 +50,8 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
   c->Open(u"INSERT INTO r (name, n) VALUES ('Belgium', 3)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('\u00c5land', 4)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('eclair', 5)");
-  c->Open(u"CREATE TABLE u (name varchar(20) COLLATE Latin1_General_CS_AS NULL)");
-  c->Open(u"INSERT INTO u (name) VALUES ('abc')");
+  c->Open(u"CREATE TABLE cs (name varchar(20) COLLATE Latin1_General_CS_AS NULL)");
+  c->Open(u"INSERT INTO cs (name) VALUES ('abc')");
   c->Open(u"CREATE TABLE t (name varchar(20) NULL)");
   c->Open(
       u"INSERT INTO t (name) VALUES ('Smith'), ('SMITH '), ('smith'), ('\u00c9clair'), "
@@ -124,8 +124,8 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT name FROM t GROUP BY name HAVING count(*) = 3", "Smith"},
       {"SELECT count(*) FROM t WHERE name IN ('SMITH', 'ECLAIR')", "4"},
       {"SELECT count(*) FROM t WHERE name IN ('\u00c9CLAIR')", "2"},
-      {"SELECT count(*) FROM u WHERE name = 'ABC'", "0"},  // a case-sensitive column
-      {"SELECT count(*) FROM u WHERE name LIKE 'ABC'", "0", "1",
+      {"SELECT count(*) FROM cs WHERE name = 'ABC'", "0"},  // a case-sensitive column
+      {"SELECT count(*) FROM cs WHERE name LIKE 'ABC'", "0", "1",
        "an SQLite function cannot see its argument's collation: LIKE ignores case"},
       // LIKE: ranges by the collation's order, so [a-c] takes in \u00c5 and [^a-z] no
       // accented letter; the match expression's trailing spaces do not count, the pattern's do.
