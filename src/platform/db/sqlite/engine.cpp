@@ -2,19 +2,14 @@
 // stored procedures kept in the database file.
 #include <sqlite3.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/db/internal.hpp"
@@ -22,6 +17,7 @@
 #include "platform/db/sqlite/engine_parts.hpp"
 #include "platform/db/sqlite/functions.hpp"
 #include "platform/db/sqlite/translator.hpp"
+#include "platform/db/sqlite/writers.hpp"
 
 namespace vexlan256::db {
 
@@ -67,66 +63,6 @@ struct Frame {
   bool lastRowSet = false;    // procedures give their last row set, batches their first
   bool firstRowOnly = false;  // the caller reads one row of the batch's row set
   std::unique_ptr<BufferedRowSet> rows;
-};
-
-// The writers of one database file in this process, served in the order they asked:
-// SQLite lets one writer in at a time, and its busy handler's growing sleeps let a late
-// writer overtake one that has waited long. A writer takes a ticket and waits for it
-// to come up; one that gives up leaves its ticket to be skipped.
-class WriterQueue {
- public:
-  // Waits up to `timeout` for this writer's turn; false when it did not come.
-  bool Enter(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(m_);
-    const std::uint64_t ticket = next_++;
-    if (cv_.wait_for(lock, timeout, [&] { return serving_ == ticket; })) return true;
-    abandoned_.insert(ticket);
-    return false;
-  }
-  void Leave() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      ++serving_;
-      while (abandoned_.erase(serving_) != 0) ++serving_;
-    }
-    cv_.notify_all();
-  }
-
-  // The queue of the file `path` names (by device and inode, so that every spelling of
-  // its path shares one); null when the file cannot be asked.
-  static std::shared_ptr<WriterQueue> Of(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return nullptr;
-    static std::mutex registryMutex;
-    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<WriterQueue>> registry;
-    std::lock_guard<std::mutex> lock(registryMutex);
-    std::weak_ptr<WriterQueue>& slot = registry[{st.st_dev, st.st_ino}];
-    std::shared_ptr<WriterQueue> q = slot.lock();
-    if (!q) slot = q = std::make_shared<WriterQueue>();
-    return q;
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::uint64_t next_ = 0, serving_ = 0;
-  std::set<std::uint64_t> abandoned_;
-};
-
-// SQLite's busy handler for a lock held by another process or by a statement outside
-// the queue: short, even waits up to the timeout (SQLite's own sleep up to 100 ms at a
-// time, so a waiter can sleep on long after the lock is free).
-struct BusyWait {
-  int timeoutMs = 5000;
-  std::chrono::steady_clock::time_point start;
-  static int Handler(void* arg, int count) {
-    auto* self = static_cast<BusyWait*>(arg);
-    const auto now = std::chrono::steady_clock::now();
-    if (count == 0) self->start = now;
-    if (now - self->start >= std::chrono::milliseconds(self->timeoutMs)) return 0;
-    std::this_thread::sleep_for(std::chrono::microseconds(count < 20 ? 100 : 1000));
-    return 1;
-  }
 };
 
 class SqliteConnection : public Connection {
