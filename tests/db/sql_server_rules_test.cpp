@@ -120,10 +120,27 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT REPLACE('\u00c9t\u00e9 ete', '\u00e9', 'e')", "ete ete"},
       {"SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", "ab"},
       {"SELECT ISNULL(CONVERT(int, NULL), 'x')", "error 245"},
-      {"SELECT CASE WHEN 1 = 0 THEN 1 ELSE 'a' END", "error 245", "a",
-       "no type precedence across CASE arms"},
-      {"SELECT COALESCE(NULL, 'a', 1)", "error 245", "a",
-       "no type precedence across COALESCE arguments"},
+      // CASE and COALESCE take the type of highest precedence among their results; a
+      // result is converted to it when it is the one chosen.
+      {"SELECT CASE WHEN 1 = 0 THEN 1 ELSE 'a' END", "error 245"},
+      {"SELECT COALESCE(NULL, 'a', 1)", "error 245"},
+      {"SELECT CASE WHEN 1 = 1 THEN 1 ELSE 'a' END", "1"},
+      {"SELECT COALESCE(2, 'a')", "2"},
+      {"SELECT CASE n WHEN 1 THEN '7' ELSE n END + 1 FROM r WHERE n = 1", "8"},
+      {"SELECT CASE WHEN n = 1 THEN name ELSE n END FROM r WHERE n = 1", "error 245"},
+      {"SELECT COALESCE(name, 'x', CAST(NULL AS int)) FROM r WHERE n = 2", "error 245"},
+      {"SELECT CASE WHEN n > 1 THEN 2.5 ELSE 'b' END FROM r WHERE n = 1", "error 8114"},
+      {"SELECT CASE WHEN n > 1 THEN GETDATE() ELSE 'b' END FROM r WHERE n = 1", "error 241"},
+      {"SELECT CASE WHEN n > 1 THEN GETDATE() ELSE '20261224' END FROM r WHERE n = 1",
+       "2026-12-24 00:00:00.000"},
+      // Results all texts, all numbers, or NULL beside them stay as they are.
+      {"SELECT CASE name WHEN 'Belgium' THEN 'B' WHEN 'x' THEN NULL ELSE '0' END FROM r "
+       "WHERE n = 3",
+       "B"},
+      {"SELECT CASE WHEN n = 3 THEN n ELSE 2.5 END FROM r WHERE n = 3", "3"},
+      {"SELECT COALESCE(NULL, name, 'none') FROM r WHERE n = 3", "Belgium"},
+      {"SELECT CASE WHEN n = 3 THEN NULL ELSE 1 END FROM r WHERE n = 3", "NULL"},
+      {"SELECT CASE WHEN 1 = 0 THEN 1 ELSE CASE WHEN 1 = 1 THEN 'c' END END", "error 245"},
       // IDENTITY_INSERT is the connection's, for one table at a time (these rows run in order).
       {"INSERT INTO r (id, name) VALUES (99, 'x')", "error 544"},
       {"SET IDENTITY_INSERT [dbo].[r] ON; INSERT INTO r (id, name) VALUES (99, 'x'); "
@@ -140,6 +157,8 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT v FROM u WHERE id = 7", "1"},
       {"SELECT b + 2000000000 FROM u WHERE id = 7", "4000000000"},
       {"SELECT u.b * 5 - v FROM u WHERE id = 7", "9999999999"},
+      {"SELECT ISNULL(b, 0) + 2147483647 FROM u WHERE id = 7", "4147483647"},
+      {"SELECT ISNULL(n, 2147483647) + 1 FROM r WHERE id = 99", "error 8115"},
       {"SELECT v + 2147483647 FROM u WHERE b = 2000000000", "error 8115"},
   };
   int same = 0, differs = 0;

@@ -38,6 +38,12 @@ void RewriteIsNull(const Toks& in, std::size_t& i, Toks& t) {
   t.push_back(MakeWord("ifnull"));
   t.push_back(MakePunct("("));
   Toks ra = RewriteWords(a);
+  if (type == "bigint") {
+    // The column's values carry no type of their own: marked bigint for the arithmetic.
+    ra.insert(ra.begin(),
+              {MakeWord("vx_convert"), MakePunct("("), MakeString("'bigint'"), MakePunct(",")});
+    ra.push_back(MakePunct(")"));
+  }
   t.insert(t.end(), ra.begin(), ra.end());
   t.push_back(MakePunct(","));
   Toks rb = RewriteWords(b);
@@ -58,7 +64,8 @@ void RewriteIsNull(const Toks& in, std::size_t& i, Toks& t) {
   } else if (numeric.count(type) || real.count(type) || dates.count(type)) {
     t.push_back(MakeWord("vx_convert"));
     t.push_back(MakePunct("("));
-    t.push_back(MakeString(Quote(numeric.count(type) ? "bigint"
+    // An integer column's own type: int stays int in arithmetic, bigint stays bigint.
+    t.push_back(MakeString(Quote(numeric.count(type) ? type
                                  : real.count(type)  ? "float"
                                                      : "datetime")));
     t.push_back(MakePunct(","));
@@ -533,8 +540,6 @@ bool IsOperandStart(const Toks& t, std::size_t i, std::size_t e) {
   return false;
 }
 
-void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out);
-
 // The body of one primary (without its unary signs) starting at i; rewritten into `out`.
 // Returns the index after it.
 std::size_t ParseBody(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
@@ -550,12 +555,17 @@ std::size_t ParseBody(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
   if (IsWord(x, "CASE")) {
     const std::size_t end = MatchCase(t, i, e);
     out.push_back(x);
-    RewritePlus(t, i + 1, end, out);
+    RewriteCase(t, i + 1, end, out);
     out.push_back(t[end]);
     return end + 1;
   }
   out.push_back(x);
   ++i;
+  if (IsWord(x, "COALESCE") && i < e && IsPunct(t[i], "(")) {
+    const std::size_t close = MatchParen(t, i, e);
+    RewriteCoalesce(t, i, close, out);
+    return close + 1;
+  }
   if (x.kind == Token::Word || x.kind == Token::Quoted) {
     while (i + 1 < e && IsPunct(t[i], ".") &&
            (t[i + 1].kind == Token::Word || t[i + 1].kind == Token::Quoted ||
