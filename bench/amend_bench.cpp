@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/db/database.hpp"
+#include "platform/db/sqlite/collation_sqlite.hpp"
 #include "vexlan256/address.hpp"
 #include "vexlan256/settings.hpp"
 
@@ -82,6 +83,7 @@ struct Site {
     s.SysDebug = false;
     s.WebConfigDictionary.reset();
     sqlite3_open(path.c_str(), &raw);
+    vexlan256::db::sqlite::RegisterCollation(raw);
     Exec(normal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     Exec("INSERT INTO web_config (global_config, setting) VALUES ('globalLocationUpdate_5', '1')");
     address a;
