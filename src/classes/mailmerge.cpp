@@ -6,6 +6,7 @@
 #include "classes/glue.hpp"
 #include "classes/struct_args.hpp"
 #include "core/text_helpers.hpp"
+#include "data_access/data_access.hpp"
 #include "mailmerge/mailmerge.hpp"
 
 namespace vexlan256 {
@@ -90,19 +91,23 @@ void MailMerge::ClearMergeList() { MergeFieldList_.clear(); }
 void MailMerge::ClearSqlList() { MergeSqlList_.clear(); }
 
 void MailMerge::GetMergeFields(GetMergeFieldsArgs& a) {
+  const MemberCall call;
   mailmerge::GetMergeFields(MergeFieldList_, clearMergeObj, a.group, a.clear, a.connectionString,
                             {LastSql, LastError});
 }
 
 void MailMerge::LoadSqlFields(std::int32_t group) {
+  const MemberCall call;
   mailmerge::LoadSqlFields(MergeSqlList_, clearSqlMergeObj, group, {LastSql, LastError});
 }
 
 std::int32_t MailMerge::GetMemberRef(std::int32_t individual, std::int32_t organisation) {
+  const MemberCall call;
   return mailmerge::GetMemberRef(individual, organisation, {LastSql, LastError});
 }
 
 Text MailMerge::BuildEmailText(BuildEmailTextArgs& a) {
+  const MemberCall call;
   return mailmerge::BuildEmailText(a.emailBody, MergeSqlList_,
                                    {.emailRef = a.emailRef,
                                     .group = a.group,
@@ -113,15 +118,18 @@ Text MailMerge::BuildEmailText(BuildEmailTextArgs& a) {
 }
 
 Text MailMerge::GetEmailAddresses(GetEmailAddressesArgs& a) {
+  const MemberCall call;
   MergeFieldList_.clear();
   return mailmerge::GetEmailAddresses(a.emailRefs, a.connectionString, {LastSql, LastError});
 }
 
 Text MailMerge::GetEmailAddress(std::int32_t& emailRef) {
+  const MemberCall call;
   return mailmerge::GetEmailAddress(emailRef, {LastSql, LastError});
 }
 
 std::int32_t MailMerge::GetIndividualRef(std::int32_t& emailRef) {
+  const MemberCall call;
   return mailmerge::GetIndividualRef(emailRef);
 }
 

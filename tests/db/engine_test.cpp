@@ -284,7 +284,7 @@ TEST(EngineOpen, MissingLockedAndForeignFilesAreErrors) {
 
   TempDatabase tmp;
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(tmp.path().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(OpenSqlite(tmp.path(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   try {
     auto c = db::Open(tmp.cs() + u";Timeout=50");

@@ -50,6 +50,12 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
   c->Open(u"INSERT INTO r (name, n) VALUES ('Belgium', 3)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('\u00c5land', 4)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('eclair', 5)");
+  c->Open(u"CREATE TABLE cs (name varchar(20) COLLATE Latin1_General_CS_AS NULL)");
+  c->Open(u"INSERT INTO cs (name) VALUES ('abc')");
+  c->Open(u"CREATE TABLE t (name varchar(20) NULL)");
+  c->Open(
+      u"INSERT INTO t (name) VALUES ('Smith'), ('SMITH '), ('smith'), ('\u00c9clair'), "
+      u"('\u00e9clair'), ('eclair')");
   const Rule rules[] = {
       {"SELECT 1 AS public", "error 156"},
       {"SELECT 1 AS [public]", "1"},
@@ -107,20 +113,44 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT CAST(300 AS tinyint)", "error 220"},
       {"SELECT CAST(123.5 AS decimal(3,1))", "error 8115"},
       {"SELECT count(*) FROM r WHERE n = 'abc'", "error 245"},
-      {"SELECT count(*) FROM r WHERE name = 'Smith'", "1", "0", "NOCASE counts trailing spaces"},
-      {"SELECT count(*) FROM r WHERE name = 'SMITH'", "1", "0", "NOCASE counts trailing spaces"},
-      {"SELECT count(*) FROM r WHERE name = '\u00c9CLAIR'", "1", "0",
-       "NOCASE folds ASCII letters only"},
+      // The default collation: trailing spaces and case aside (every Windows-1252 letter),
+      // accents counted; accented letters sort with their base letter, then after it.
+      {"SELECT count(*) FROM r WHERE name = 'Smith'", "1"},
+      {"SELECT count(*) FROM r WHERE name = 'SMITH'", "1"},
+      {"SELECT count(*) FROM r WHERE name = '\u00c9CLAIR'", "1"},
       {"SELECT count(*) FROM r WHERE name = 'ECLAIR'", "1"},
-      {"SELECT name FROM r WHERE n IN (3, 4) ORDER BY name", "\u00c5land|Belgium",
-       "Belgium|\u00c5land", "NOCASE sorts by code point"},
-      {"SELECT min(name) FROM r WHERE n IN (3, 4)", "\u00c5land", "Belgium",
-       "NOCASE sorts by code point"},
+      {"SELECT name FROM r WHERE n IN (3, 4) ORDER BY name", "\u00c5land|Belgium"},
+      {"SELECT name FROM r WHERE n IN (2, 5) ORDER BY name DESC", "\u00e9clair|eclair"},
+      {"SELECT min(name) FROM r WHERE n IN (3, 4)", "\u00c5land"},
+      {"SELECT max(name) FROM r WHERE n IN (3, 4)", "Belgium"},
       {"SELECT count(DISTINCT name) FROM r WHERE n IN (2, 5)", "2"},
-      {"SELECT count(*) FROM r WHERE name LIKE '[a-c]%'", "1", "0",
-       "SQLite's LIKE has no character classes"},
-      {"SELECT count(*) FROM r WHERE name LIKE '[^a-z]%'", "2", "0",
-       "SQLite's LIKE has no character classes"},
+      {"SELECT count(DISTINCT name) FROM t", "3"},
+      {"SELECT count(*) FROM (SELECT name FROM t GROUP BY name) AS g", "3"},
+      {"SELECT name FROM t GROUP BY name HAVING count(*) = 3", "Smith"},
+      {"SELECT count(*) FROM t WHERE name IN ('SMITH', 'ECLAIR')", "4"},
+      {"SELECT count(*) FROM t WHERE name IN ('\u00c9CLAIR')", "2"},
+      {"SELECT count(*) FROM cs WHERE name = 'ABC'", "0"},  // a case-sensitive column
+      {"SELECT count(*) FROM cs WHERE name LIKE 'ABC'", "0", "1",
+       "an SQLite function cannot see its argument's collation: LIKE ignores case"},
+      // LIKE: ranges by the collation's order, so [a-c] takes in \u00c5 and [^a-z] no
+      // accented letter; the match expression's trailing spaces do not count, the pattern's do.
+      {"SELECT count(*) FROM r WHERE name LIKE '[a-c]%'", "2"},
+      {"SELECT count(*) FROM r WHERE name LIKE '[^a-z]%'", "0"},
+      {"SELECT count(*) FROM r WHERE name LIKE '[^a-d]%'", "3"},
+      {"SELECT count(*) FROM r WHERE name LIKE '[be]%'", "2"},
+      {"SELECT count(*) FROM r WHERE name LIKE '\u00c9%'", "1"},
+      {"SELECT count(*) FROM r WHERE name LIKE '_CLAIR'", "2"},
+      {"SELECT count(*) FROM r WHERE name LIKE 'smith'", "1"},
+      {"SELECT count(*) FROM r WHERE name LIKE 'Smith %'", "1"},
+      {"SELECT count(*) FROM r WHERE name NOT LIKE '%a%'", "2"},
+      {"SELECT CASE WHEN 'Smith' LIKE 'Smith ' THEN 1 ELSE 0 END", "0"},
+      {"SELECT CASE WHEN 'a_b' LIKE 'a[_]b' THEN 1 ELSE 0 END", "1"},
+      {"SELECT CASE WHEN 'axb' LIKE 'a[_]b' THEN 1 ELSE 0 END", "0"},
+      {"SELECT CASE WHEN '[x]' LIKE '[[]x]' THEN 1 ELSE 0 END", "1"},
+      {"SELECT CASE WHEN '5%' LIKE '5[%]' THEN 1 ELSE 0 END", "1"},
+      {"SELECT CASE WHEN '10%' LIKE '10!%' ESCAPE '!' THEN 1 ELSE 0 END", "1"},
+      {"SELECT CASE WHEN '10x' LIKE '10!%' ESCAPE '!' THEN 1 ELSE 0 END", "0"},
+      {"SELECT CASE WHEN 'ab' LIKE 'ab' ESCAPE 'xy' THEN 1 ELSE 0 END", "error 506"},
       {"SELECT REPLACE('aAa', 'a', 'x')", "xxx"},
       {"SELECT REPLACE('\u00c9t\u00e9 ete', '\u00e9', 'e')", "ete ete"},
       {"SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", "ab"},

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/sqlite/collation.hpp"
+#include "platform/db/sqlite/collation_sqlite.hpp"
 #include "platform/db/sqlite/functions_parts.hpp"
 #include "vexlan256/variant.hpp"
 
@@ -502,31 +504,6 @@ void Convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tryOnly)
   ResultError(ctx, 40000, "The embedded engine does not support CONVERT to " + type + ".");
 }
 
-// A code point folded as SQL Server's default collation folds case: every letter of
-// Windows-1252 (ASCII, the Latin-1 letters, Š Œ Ž Ÿ) to its capital; accents stay.
-char32_t FoldCase(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  if (c == 0x161 || c == 0x153 || c == 0x17E) return c - 1;
-  if (c == 0xFF) return 0x178;
-  return c;
-}
-
-// The code points of a UTF-8 text with the byte offset at which each starts (and the end).
-void CodePoints(const std::string& s, std::vector<char32_t>& cps, std::vector<std::size_t>& at) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    cps.push_back(c);
-    at.push_back(i);
-    i += n;
-  }
-  at.push_back(s.size());
-}
-
 // replace(text, pattern, by) matching the pattern as the default collation compares: without
 // regard to case ('aAa' with 'a' by 'x' gives 'xxx'), with accents.
 void Replace(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -671,6 +648,7 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
   RegisterArithmetic(db);
   sqlite3_create_function_v2(db, "scope_identity", 0, SQLITE_UTF8, scope, ScopeIdentity, nullptr,
                              nullptr, nullptr);
+  RegisterCollation(db);
 }
 
 }  // namespace vexlan256::db::sqlite
