@@ -67,11 +67,13 @@ struct Frame {
 
 class SqliteConnection : public Connection {
  public:
-  SqliteConnection(sqlite3* db, int timeoutMs, std::shared_ptr<WriterQueue> queue)
+  // `groupCommit`: each commit is synced with the file's other writers (CommitSync).
+  SqliteConnection(sqlite3* db, int timeoutMs, std::shared_ptr<WriterQueue> queue, bool groupCommit)
       : db_(db), queue_(std::move(queue)) {
     sqlite::RegisterFunctions(db_, &scope_);
     busy_.timeoutMs = timeoutMs;
     sqlite3_busy_handler(db_, &BusyWait::Handler, &busy_);
+    if (groupCommit && queue_) sync_.Attach(db_, queue_);
   }
   ~SqliteConnection() override {
     cache_.clear();
@@ -91,7 +93,7 @@ class SqliteConnection : public Connection {
     const Batch b = Compile(source);
     frame.literals = b.literals.get();
     frame.source = &source;
-    Run(*b.compiled, frame);
+    RunDurably(*b.compiled, frame);
     auto rows = frame.rows ? std::move(frame.rows) : std::make_unique<BufferedRowSet>();
     rows->SetCursor(cursor);
     return rows;
@@ -133,6 +135,7 @@ class SqliteConnection : public Connection {
       Fail(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
     RunKept(commit_, "COMMIT");
     LeaveQueue();
+    Settle();
   }
   void Rollback() override {
     if (!sqlite3_get_autocommit(db_)) RunKept(rollback_, "ROLLBACK");
@@ -546,6 +549,22 @@ class SqliteConnection : public Connection {
     if (rc != SQLITE_DONE) FailFromSqlite(db_, rc);
   }
 
+  // A batch's commits are on disk before it returns, also when it fails after one.
+  void RunDurably(Compiled& c, Frame& frame) {
+    try {
+      Run(c, frame);
+    } catch (...) {
+      sync_.Settle();
+      throw;
+    }
+    Settle();
+  }
+  void Settle() {
+    if (const int rc = sync_.Settle(); rc != SQLITE_OK)
+      Fail(-2147467259,
+           std::string("The commit could not be written to disk (") + sqlite3_errstr(rc) + ").");
+  }
+
   void LeaveQueue() noexcept {
     if (!inQueue_) return;
     inQueue_ = false;
@@ -614,6 +633,7 @@ class SqliteConnection : public Connection {
   std::shared_ptr<WriterQueue> queue_;
   bool inQueue_ = false;  // this connection's turn in the queue is now
   BusyWait busy_;
+  CommitSync sync_;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
@@ -730,7 +750,7 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
   const auto outer = scope_.identity;
   scope_.identity.reset();
   try {
-    Run(*c, frame);
+    RunDurably(*c, frame);
   } catch (...) {
     scope_.identity = outer;
     throw;
@@ -770,19 +790,21 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
   int timeout = 5000;
   if (const Text* t = cs.Find(u"Timeout")) timeout = std::atoi(ToUtf8(*t).c_str());
   sqlite3_busy_timeout(db, timeout);
-  // Durability: FULL (the default) syncs the log at every commit, so a commit that
-  // returned survives a power loss; NORMAL syncs only at checkpoints, which is faster
-  // but may lose the last commits (never the file's consistency) when the power fails.
-  const char* synchronous = "PRAGMA synchronous=FULL";
+  // Durability: FULL (the default) syncs the log before a commit returns, so a commit
+  // that returned survives a power loss; NORMAL syncs only at checkpoints, which is
+  // faster but may lose the last commits (never the file's consistency) when the power
+  // fails.
+  bool full = true;
   if (const Text* sync = cs.Find(u"Synchronous")) {
     if (EqualsNoCase(*sync, u"NORMAL")) {
-      synchronous = "PRAGMA synchronous=NORMAL";
+      full = false;
     } else if (!EqualsNoCase(*sync, u"FULL")) {
       sqlite3_close_v2(db);
       Fail(4060, "Cannot open database \"" + file + "\": Synchronous must be FULL or NORMAL.");
     }
   }
-  sqlite3_exec(db, synchronous, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr, nullptr,
+               nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   // Reading the schema now turns a file that is no database into a failure to connect.
@@ -813,12 +835,26 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
     }
   }
   sqlite3_finalize(mode);
+  // On a log file, FULL is kept by the writers' group commit (CommitSync): SQLite writes
+  // a commit without its sync and the commit returns only after a sync shared with the
+  // file's other writers.
+  std::shared_ptr<WriterQueue> queue = WriterQueue::Of(file);
+  bool groupCommit = false;
+  mode = nullptr;
+  if (full && queue &&
+      sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+      sqlite3_step(mode) == SQLITE_ROW) {
+    const unsigned char* m = sqlite3_column_text(mode, 0);
+    groupCommit = m && std::strcmp(reinterpret_cast<const char*>(m), "wal") == 0;
+  }
+  sqlite3_finalize(mode);
+  if (groupCommit) sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   // ApplicationIntent=ReadOnly (SQL Server's key for a read-only session) makes every
   // write on this connection fail, as a login granted SELECT only would.
   if (const Text* intent = cs.Find(u"ApplicationIntent");
       intent && ToLowerAscii(*intent) == u"readonly")
     sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
-  auto connection = std::make_unique<SqliteConnection>(db, timeout, WriterQueue::Of(file));
+  auto connection = std::make_unique<SqliteConnection>(db, timeout, std::move(queue), groupCommit);
   // A login language, as SQL Server's logins have one: the date texts of its statements are
   // read in the order the library gives every SQL Server connection (the site's), and a
   // yyyy-mm-dd text as SQL Server reads it under that order.

@@ -1,5 +1,6 @@
 #include "platform/db/sqlite/writers.hpp"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -35,6 +36,50 @@ std::shared_ptr<WriterQueue> WriterQueue::Of(const std::string& path) {
   std::shared_ptr<WriterQueue> q = slot.lock();
   if (!q) slot = q = std::make_shared<WriterQueue>();
   return q;
+}
+
+std::uint64_t WriterQueue::Written() {
+  std::lock_guard<std::mutex> lock(syncMutex_);
+  return ++written_;
+}
+
+void CommitSync::Attach(sqlite3* db, std::shared_ptr<WriterQueue> queue) {
+  db_ = db;
+  queue_ = std::move(queue);
+  sqlite3_wal_hook(db_, &CommitSync::Hook, this);
+}
+
+// Called by SQLite after each commit to the log, with the log's length in pages.
+int CommitSync::Hook(void* self, sqlite3*, const char*, int pages) {
+  auto* s = static_cast<CommitSync*>(self);
+  s->pending_ = s->queue_->Written();
+  // SQLite's own automatic checkpoint runs at this length; it runs after the sync,
+  // outside the writers' turns.
+  if (pages >= 1000) s->checkpointDue_ = true;
+  return SQLITE_OK;
+}
+
+int CommitSync::Settle() {
+  if (!queue_) return SQLITE_OK;
+  if (pending_ != 0) {
+    const std::uint64_t n = pending_;
+    pending_ = 0;
+    const int rc = queue_->Synced(n, [this] {
+      // The log as this connection's own SQLite file has it: no second descriptor of
+      // the database's files is opened (closing one would drop the process's locks).
+      sqlite3_file* log = nullptr;
+      if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK ||
+          !log || !log->pMethods)
+        return SQLITE_IOERR_FSYNC;
+      return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    });
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (checkpointDue_ && sqlite3_get_autocommit(db_)) {
+    checkpointDue_ = false;
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return SQLITE_OK;
 }
 
 int BusyWait::Handler(void* arg, int count) {

@@ -2,6 +2,7 @@
 // lock, and the busy handler for a lock held outside it. Internal to the embedded engine.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -9,6 +10,10 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
 
 namespace vexlan256::db::engine_detail {
 
@@ -26,11 +31,78 @@ class WriterQueue {
   // its path shares one); null when the file cannot be asked.
   static std::shared_ptr<WriterQueue> Of(const std::string& path);
 
+  // Group commit: the writers' commits are written to the log without waiting for the
+  // disk, so the next writer's turn does not wait for this one's sync; before a commit
+  // returns, one writer syncs the log for every commit written before its sync began,
+  // and the others it covers wait for that sync instead of making their own.
+  //
+  // A commit was written to the log (not yet synced): its number.
+  std::uint64_t Written();
+  // Returns once commit `n` is on disk; `sync` syncs the log and gives SQLite's result
+  // code, which is returned when it fails. A sync that failed fails every commit it was
+  // to cover, even after a later sync succeeds (the system may have dropped their pages).
+  template <class Sync>
+  int Synced(std::uint64_t n, Sync&& sync);
+
  private:
   std::mutex m_;
   std::condition_variable cv_;
   std::uint64_t next_ = 0, serving_ = 0;
   std::set<std::uint64_t> abandoned_;
+
+  std::mutex syncMutex_;
+  std::condition_variable syncDone_;
+  std::uint64_t written_ = 0, synced_ = 0;
+  bool syncing_ = false;
+  struct Failed {
+    std::uint64_t after, upTo;  // the commits after `after` up to `upTo`
+    int rc;
+  };
+  std::vector<Failed> failed_;
+};
+
+template <class Sync>
+int WriterQueue::Synced(std::uint64_t n, Sync&& sync) {
+  std::unique_lock<std::mutex> lock(syncMutex_);
+  for (;;) {
+    for (const Failed& f : failed_)
+      if (n > f.after && n <= f.upTo) return f.rc;
+    if (synced_ >= n) return 0;
+    if (syncing_) {
+      syncDone_.wait(lock);
+      continue;
+    }
+    syncing_ = true;
+    const std::uint64_t from = synced_, upTo = written_;
+    lock.unlock();
+    const int rc = sync();
+    lock.lock();
+    syncing_ = false;
+    if (rc == 0)
+      synced_ = std::max(synced_, upTo);
+    else
+      failed_.push_back({from, upTo, rc});
+    syncDone_.notify_all();
+  }
+}
+
+// A connection's commits under its file's group commit (synchronous=FULL on a WAL file):
+// SQLite writes each commit without a sync, the log hook records it, and Settle makes it
+// durable before the call that committed returns.
+class CommitSync {
+ public:
+  // Takes over SQLite's log hook on `db`, and with it the automatic checkpoint.
+  void Attach(sqlite3* db, std::shared_ptr<WriterQueue> queue);
+  // Syncs the log for the commits recorded (0 when none are waiting, or SQLite's code
+  // of a failed sync), then runs the checkpoint that fell due if no transaction is open.
+  int Settle();
+
+ private:
+  static int Hook(void* self, sqlite3* db, const char* name, int pages);
+  sqlite3* db_ = nullptr;
+  std::shared_ptr<WriterQueue> queue_;
+  std::uint64_t pending_ = 0;  // the last commit not yet known to be on disk
+  bool checkpointDue_ = false;
 };
 
 // SQLite's busy handler for a lock held by another process or by a statement outside
