@@ -1,5 +1,6 @@
 // SQL Server's arithmetic operators as SQLite functions: + joins texts and adds numbers, a
-// number added to a date adds days, a divisor of 0 fails.
+// date plus or minus a number moves by days, int arithmetic overflows past int and bigint
+// past 64 bits, a divisor of 0 fails.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>

@@ -13,6 +13,16 @@ namespace vexlan256::db::sqlite::detail {
 
 thread_local const ColumnTypeFn* g_columnType = nullptr;
 
+// fn(inner), and vx_convert('type', inner).
+Toks Wrap(const char* fn, Toks inner, const char* type) {
+  Toks r{MakeWord(fn), MakePunct("(")};
+  if (type) r.insert(r.end(), {MakeString(Quote(type)), MakePunct(",")});
+  r.insert(r.end(), inner.begin(), inner.end());
+  r.push_back(MakePunct(")"));
+  return r;
+}
+Toks Converted(const char* type, Toks inner) { return Wrap("vx_convert", std::move(inner), type); }
+
 // isNull(a, b) has the type of a: a column of a number type turns b into a number.
 void RewriteIsNull(const Toks& in, std::size_t& i, Toks& t) {
   const std::size_t open = i + 1;
@@ -38,12 +48,8 @@ void RewriteIsNull(const Toks& in, std::size_t& i, Toks& t) {
   t.push_back(MakeWord("ifnull"));
   t.push_back(MakePunct("("));
   Toks ra = RewriteWords(a);
-  if (type == "bigint") {
-    // The column's values carry no type of their own: marked bigint for the arithmetic.
-    ra.insert(ra.begin(),
-              {MakeWord("vx_convert"), MakePunct("("), MakeString("'bigint'"), MakePunct(",")});
-    ra.push_back(MakePunct(")"));
-  }
+  // The column's values carry no type of their own: marked bigint for the arithmetic.
+  if (type == "bigint") ra = Converted("bigint", std::move(ra));
   t.insert(t.end(), ra.begin(), ra.end());
   t.push_back(MakePunct(","));
   Toks rb = RewriteWords(b);
@@ -371,6 +377,12 @@ Toks RewriteWords(const Toks& in) {
       t.push_back(tok);
       continue;
     }
+    if (IsWord(tok, "COLLATE") && i + 1 < in.size() && in[i + 1].kind == Token::Word) {
+      t.push_back(tok);
+      t.push_back(MakeWord(SqliteCollation(in[i + 1].text)));
+      ++i;
+      continue;
+    }
     if (tok.kind == Token::String && ComparedWithDateColumn(in, i, t)) {
       t.push_back(DateLiteral(tok));
       continue;
@@ -585,19 +597,13 @@ std::size_t ParseBody(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
   return i;
 }
 
-// An integer literal that int holds: SQLite's own minus negates it as SQL Server's does.
-bool IsIntLiteral(const Toks& body) {
+// A number literal SQLite's own minus negates as SQL Server's does: any but a whole number
+// past int's range (which SQL Server reads as a wider type, so its negative is no int).
+bool MinusIsNative(const Toks& body) {
   if (body.size() != 1 || body[0].kind != Token::Number) return false;
   const std::string& n = body[0].text;
   if (n.find_first_not_of("0123456789") != std::string::npos) return true;  // 1.5, 1e3
   return n.size() < 10 || (n.size() == 10 && n <= "2147483647");
-}
-
-Toks Wrap(const char* fn, Toks inner) {
-  Toks r{MakeWord(fn), MakePunct("(")};
-  r.insert(r.end(), inner.begin(), inner.end());
-  r.push_back(MakePunct(")"));
-  return r;
 }
 
 // One primary with its unary signs starting at i; rewritten into `out`. A minus is SQL
@@ -611,7 +617,7 @@ std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out)
   Toks body;
   const std::size_t end = ParseBody(t, i, e, body);
   for (std::size_t k = i; k-- > signs;) {
-    if (t[k].text == "-" && !IsIntLiteral(body)) {
+    if (t[k].text == "-" && !MinusIsNative(body)) {
       body = Wrap("vx_negate", std::move(body));
       continue;
     }
@@ -626,11 +632,7 @@ std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out)
 Toks Typed(Toks term) {
   const bool column = (term.size() == 1 || (term.size() == 3 && IsPunct(term[1], "."))) &&
                       ColumnTypeOf(term.back()) == "bigint";
-  if (!column) return term;
-  Toks r{MakeWord("vx_convert"), MakePunct("("), MakeString("'bigint'"), MakePunct(",")};
-  r.insert(r.end(), term.begin(), term.end());
-  r.push_back(MakePunct(")"));
-  return r;
+  return column ? Converted("bigint", std::move(term)) : term;
 }
 
 Toks CallFold(const char* name, std::vector<Toks>& run);

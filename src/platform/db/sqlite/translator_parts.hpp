@@ -39,6 +39,8 @@ Toks RewriteWords(const Toks& in);
 std::string TranslateExpressionTokens(const Toks& in);
 void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out);
 std::string ColumnTypeOf(const Token& name);
+Toks Wrap(const char* fn, Toks inner, const char* type = nullptr);  // fn(['type',] inner)
+Toks Converted(const char* type, Toks inner);                       // vx_convert('type', inner)
 
 // CASE and COALESCE typed by SQL Server's data type precedence (translator_types.cpp).
 void RewriteCase(const Toks& t, std::size_t b, std::size_t e, Toks& out);
@@ -55,6 +57,9 @@ extern const char* const kStoredDateGlob;
 extern const char* const kStoredDateFormat;
 extern const char* const kNoDate;
 std::string NameText(const Token& t);
+// SQLite's collation for a SQL Server collation name: BINARY for a case-sensitive or binary
+// one, else the engine's default collation.
+const char* SqliteCollation(const std::string& sqlServerName);
 std::string QuoteName(const std::string& n);
 Statement TranslateCreateTable(const Toks& t);
 Statement TranslateCreateProcedure(const Toks& t, std::string_view source, std::size_t i,

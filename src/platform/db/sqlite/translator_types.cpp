@@ -168,10 +168,7 @@ void PromoteArms(const std::vector<Toks*>& arms) {
   const std::string target = top == "smallmoney" ? std::string("money") : top;
   for (std::size_t k = 0; k < arms.size(); ++k) {
     if (types[k] == "null" || RankOf(types[k]) < kFirstText) continue;  // only texts convert
-    Toks wrapped{MakeWord("vx_convert"), MakePunct("("), MakeString(Quote(target)), MakePunct(",")};
-    wrapped.insert(wrapped.end(), arms[k]->begin(), arms[k]->end());
-    wrapped.push_back(MakePunct(")"));
-    *arms[k] = std::move(wrapped);
+    *arms[k] = Converted(target.c_str(), std::move(*arms[k]));
   }
 }
 
