@@ -63,6 +63,12 @@ std::string NameText(const Token& t) {
   return t.text;
 }
 
+const char* SqliteCollation(const std::string& sqlServerName) {
+  const std::string u = Upper(sqlServerName);
+  return u.find("_CS_") != std::string::npos || u.find("BIN") != std::string::npos ? "BINARY"
+                                                                                   : kCollationName;
+}
+
 std::string QuoteName(const std::string& n) {
   std::string q = "\"";
   for (char c : n) {
@@ -77,6 +83,10 @@ const char* kColumnsTable =
     "TEXT, table_name TEXT COLLATE NOCASE, column_name TEXT COLLATE NOCASE, ordinal_position "
     "INTEGER, column_default TEXT, is_nullable TEXT, data_type TEXT COLLATE NOCASE, "
     "character_maximum_length INTEGER, numeric_precision INTEGER)";
+// The duplicate search asks a column's type by table and column name.
+const char* kColumnsIndex =
+    "CREATE INDEX IF NOT EXISTS vx_information_schema_columns_name ON "
+    "vx_information_schema_columns (table_name, column_name)";
 const char* kTablesTable =
     "CREATE TABLE IF NOT EXISTS vx_information_schema_tables (table_catalog TEXT, table_schema "
     "TEXT, table_name TEXT COLLATE NOCASE, table_type TEXT)";
@@ -115,6 +125,7 @@ Statement TranslateCreateTable(const Toks& t) {
 
   Statement st;
   st.sql.push_back(kColumnsTable);
+  st.sql.push_back(kColumnsIndex);
   st.sql.push_back(kTablesTable);
   std::vector<std::string> colDefs;
   std::vector<std::string> dateCols;
@@ -163,15 +174,10 @@ Statement TranslateCreateTable(const Toks& t) {
       }
       if (w == "CLUSTERED" || w == "NONCLUSTERED" || w == "ROWGUIDCOL") continue;
       if (w == "COLLATE") {
-        // A case-sensitive or binary collation compares as SQLite's BINARY; any other as
-        // the default collation.
         hasCollate = true;
         rest.push_back(d[k]);
         if (k + 1 < d.size()) {
-          const std::string coll = Upper(d[k + 1].text);
-          const bool binary =
-              coll.find("_CS_") != std::string::npos || coll.find("BIN") != std::string::npos;
-          rest.push_back(MakeWord(binary ? "BINARY" : kCollationName));
+          rest.push_back(MakeWord(SqliteCollation(d[k + 1].text)));
           ++k;
         }
         continue;
