@@ -61,6 +61,7 @@ struct Operand {
 
 void Read(sqlite3_value* v, Operand& o) {
   o.type = sqlite3_value_type(v);
+  o.big = false;
   if (o.type == SQLITE_INTEGER) {
     o.i = sqlite3_value_int64(v);
     o.big = !FitsInt(o.i) || sqlite3_value_subtype(v) == kBigintSubtype;
@@ -295,22 +296,56 @@ void HoldTerms(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // vx_arith(a, '-', b, '*', c, ...): the operators between the terms, folded left to right
 // (the translator nests calls for precedence). Each step is SQL Server's operator on two.
 void Fold(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  // The terms one by one, from the arguments and the vx_terms groups among them, without
+  // copying them into a list first (this runs for every row).
+  struct Cursor {
+    Cursor(int n, sqlite3_value** values) : argc(n), argv(values) {}
+    int argc;
+    sqlite3_value** argv;
+    int k = 0;
+    const Terms* held = nullptr;
+    std::size_t h = 0;
+    Operand read;
+    const Operand* Next() {
+      for (;;) {
+        if (held && h < held->size()) return &(*held)[h++];
+        held = nullptr;
+        if (k >= argc) return nullptr;
+        sqlite3_value* v = argv[k++];
+        held = static_cast<const Terms*>(sqlite3_value_pointer(v, kTermsType));
+        h = 0;
+        if (held) continue;
+        Read(v, read);
+        return &read;
+      }
+    }
+  } terms(argc, argv);
   const bool withOps = sqlite3_user_data(ctx) != nullptr;
-  Terms terms;
-  for (int k = 0; k < argc; ++k) Gather(argv[k], terms);
-  if (terms.empty() || (withOps && terms.size() % 2 == 0)) {
-    ResultError(ctx, 174, "The embedded engine's operator function got a wrong argument list.");
+  const Operand* first = terms.Next();
+  if (!first) {
+    sqlite3_result_null(ctx);
     return;
   }
-  Operand acc = std::move(terms[0]);
-  const std::size_t stride = withOps ? 2 : 1;
-  for (std::size_t k = stride; k < terms.size(); k += stride) {
+  Operand acc = *first;
+  for (;;) {
     Op op = Op::Add;
-    if (withOps && !OpOf(terms[k - 1], op)) {
-      ResultError(ctx, 174, "The embedded engine's operator function got no operator.");
-      return;
+    if (withOps) {
+      const Operand* sign = terms.Next();
+      if (!sign) break;
+      if (!OpOf(*sign, op)) {
+        ResultError(ctx, 174, "The embedded engine's operator function got no operator.");
+        return;
+      }
     }
-    if (acc.type != SQLITE_NULL && !Step(ctx, op, acc, terms[k])) return;
+    const Operand* b = terms.Next();
+    if (!b) {
+      if (withOps) {
+        ResultError(ctx, 174, "The embedded engine's operator function got no last term.");
+        return;
+      }
+      break;
+    }
+    if (acc.type != SQLITE_NULL && !Step(ctx, op, acc, *b)) return;
   }
   Result(ctx, acc);
 }
