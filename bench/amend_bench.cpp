@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/db/database.hpp"
+#include "platform/db/sqlite/collation_sqlite.hpp"
 #include "vexlan256/address.hpp"
 #include "vexlan256/settings.hpp"
 
@@ -51,8 +52,9 @@ int AttachCounter(sqlite3* db, const char**, const struct sqlite3_api_routines*)
 
 // Statements of one call as the member documents them (person, no host dictionary,
 // no country reference, main address kept):
-// the display-name switch, the main count, the address row, the switch as a number,
-// the country name, the type's policy, the edit check; then
+// the display-name switch (read once for the call, though the member asks for it twice),
+// the main count, the check that the link is still current, the address row, the country
+// name, the type's policy, the edit check; then
 constexpr long kUpdateStatements = 7 + 1 + 3;  // owner; one batch of location, main, link
 constexpr long kReplaceStatements = 7 + 1 + 2 + 1 + 1 + 1 + 1;
 // end the link; location insert and its identity; main count; main clearing; link
@@ -81,6 +83,7 @@ struct Site {
     s.SysDebug = false;
     s.WebConfigDictionary.reset();
     sqlite3_open(path.c_str(), &raw);
+    vexlan256::db::sqlite::RegisterCollation(raw);
     Exec(normal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
     Exec("INSERT INTO web_config (global_config, setting) VALUES ('globalLocationUpdate_5', '1')");
     address a;
@@ -115,6 +118,14 @@ struct Site {
       v = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     return v;
+  }
+  // Makes the partner's link current again after a call replaced (ended) it, so that the
+  // next call replaces it too; outside the timed part.
+  void Reopen(benchmark::State& state) {
+    state.PauseTiming();
+    Exec("UPDATE individual_loc SET valid_to = NULL WHERE ind_loc_ref = " +
+         std::to_string(partnerLink));
+    state.ResumeTiming();
   }
   // Drops what the replacing calls added, so that every call sees the same tables.
   void Reset() {
@@ -168,11 +179,16 @@ void BM_AmendReplace(benchmark::State& state) {
     long before = statements;
     benchmark::DoNotOptimize(a.AmmendLocation(f));
     perCall = statements - before;
+    site.Reopen(state);
     if (++calls % 256 == 0) {
       state.PauseTiming();
-      if (site.Value("SELECT count(*) FROM location") != "257") state.SkipWithError("not replaced");
+      const bool replaced = site.Value("SELECT count(*) FROM location") == "257";
       site.Reset();
       state.ResumeTiming();
+      if (!replaced) {
+        state.SkipWithError("not replaced");
+        break;
+      }
     }
   }
   Report(state, perCall, kReplaceStatements);
@@ -217,14 +233,17 @@ struct Prepared {
 
 struct Direct {
   sqlite3* db;
-  Prepared setting, mainCount, row, country, editCheck, owner, updLocation, clearMain, updLink,
-      endLink, insLocation, identity, insLink, memberCheck, begin, commit;
+  Prepared setting, mainCount, current, row, country, editCheck, owner, updLocation, clearMain,
+      updLink, endLink, insLocation, identity, insLink, memberCheck, begin, commit;
   explicit Direct(sqlite3* d)
       : db(d),
         setting(d, "SELECT setting FROM web_config WHERE global_config = ?"),
         mainCount(
             d,
             "SELECT count(*) FROM individual_loc WHERE main_location = 'Y' AND individual_ref = ?"),
+        current(d,
+                "SELECT count(*) FROM individual_loc WHERE ind_loc_ref = ? AND valid_to <= "
+                "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')"),
         row(d,
             "SELECT l.location_ref, ifnull(ll.differentiator, '') AS differentiator, "
             "ifnull(l.display_name, '') AS display_name, ifnull(ll.main_location, '') AS "
@@ -270,8 +289,8 @@ struct Direct {
   void Read(std::int32_t ownerRef, std::int32_t link) {
     setting.Str(1, "globalDisplayAsReadOnly").Run();
     mainCount.Int(1, ownerRef).Run();
+    current.Int(1, link).Run();
     row.Int(1, link).ReadRow();
-    setting.Str(1, "globalDisplayAsReadOnly").Run();
     country.Int(1, 0).Run();
     setting.Str(1, "globalLocationUpdate_5").Run();
     editCheck.Int(1, link).Run();
@@ -330,6 +349,7 @@ void BM_AmendReplaceDirect(benchmark::State& state) {
     d.Replace(site.partner, site.partnerLink, odd ? "YO1 9ZZ" : "YO1 1AA");
     odd = !odd;
     perCall = statements - before;
+    site.Reopen(state);
     if (++calls % 256 == 0) {
       state.PauseTiming();
       site.Reset();

@@ -10,6 +10,7 @@
 
 #include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/sqlite/collation_sqlite.hpp"
 #include "vexlan256/settings.hpp"
 
 namespace {
@@ -36,6 +37,7 @@ Database& Db() {
 void BM_Sqlite3Prepared(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(Db().path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  vexlan256::db::sqlite::RegisterCollation(db);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr);
   for (auto _ : state) {

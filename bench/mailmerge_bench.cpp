@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/db/database.hpp"
+#include "platform/db/sqlite/collation_sqlite.hpp"
 #include "vexlan256/dedupe.hpp"
 #include "vexlan256/mailmerge.hpp"
 #include "vexlan256/settings.hpp"
@@ -120,6 +121,7 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 void BM_BuildEmailTextSqlite3(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(Db().path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  vexlan256::db::sqlite::RegisterCollation(db);
   std::vector<std::pair<std::string, std::string>> markers;
   for (int i = 0; i < kMarkers; ++i)
     markers.emplace_back("[M" + std::to_string(i) + "]", MarkerSql(i));
@@ -156,6 +158,7 @@ BENCHMARK(BM_BuildEmailTextSqlite3);
 void BM_BuildEmailTextSqlite3Prepared(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(Db().path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  vexlan256::db::sqlite::RegisterCollation(db);
   auto prepare = [&](const std::string& sql) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
@@ -256,6 +259,7 @@ void BM_DedupeSearchSqlite3(benchmark::State& state) {
   }
   sqlite3* db = nullptr;
   sqlite3_open_v2(Db().path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  vexlan256::db::sqlite::RegisterCollation(db);
   std::string answer;
   for (auto _ : state) {
     for (const std::string& l : lookups) benchmark::DoNotOptimize(FirstText(db, l));
@@ -279,6 +283,7 @@ void BM_DedupeStatementOnlySqlite3(benchmark::State& state) {
       vexlan256::ToUtf8(MakeSearch(static_cast<std::size_t>(state.range(0))).SearchSQL());
   sqlite3* db = nullptr;
   sqlite3_open_v2(Db().path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  vexlan256::db::sqlite::RegisterCollation(db);
   for (auto _ : state) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, search.c_str(), -1, &st, nullptr);

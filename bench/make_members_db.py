@@ -5,15 +5,24 @@ member with two addresses (a current main home address and an ended work address
 e-mail address and a telephone number, and COUNT saved report parameters (page instances
 of ten values each of a report of their own). Some twenty people share each surname, so
 a search by surname finds as many people at any size. The sample's own people (Mrs Hollis
-of LS1 4AB among them) stay as they are.
+of LS1 4AB among them) stay as they are. Text columns compare under the engine's
+collation: Python's sqlite3 takes it from the Python module beside the command
+(PATH-TO/python) for its few lookups, and the rows go in with the indexes dropped, which
+the stock sqlite3 shell, with the collation's extension beside the command, makes again
+(a Python collation would call back into Python for every comparison of every insert).
 Usage: make_members_db.py PATH-TO-vexlan256 PATH COUNT"""
+import os
 import sqlite3
 import subprocess
 import sys
 
 cmd, path, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(cmd)), "python"))
+import vexlan256  # noqa: E402
+
 subprocess.run([cmd, "init-db", path, "--sample"], check=True, stdout=subprocess.DEVNULL)
 db = sqlite3.connect(path)
+db.create_collation(vexlan256.COLLATION, vexlan256.collate)
 
 
 def ref(sql):
@@ -38,6 +47,11 @@ when = "2020-01-01 00:00:00.000"
 ended = "2022-06-30 00:00:00.000"
 first_person = ref("SELECT ifnull(max(individual_ref), 0) FROM individual") + 1
 first_location = ref("SELECT ifnull(max(location_ref), 0) FROM location") + 1
+
+indexes = db.execute("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
+                     "NULL").fetchall()
+for name, _ in indexes:
+    db.execute('DROP INDEX "%s"' % name)
 
 with db:
     people, locations, links, members, emails, phones = [], [], [], [], [], []
@@ -106,5 +120,8 @@ with db:
     db.executemany("INSERT INTO report_page_instance_parameter (report_page_instance_ref, "
                    "report_parameter_definition_ref, report_parameter_ref, user_context) VALUES "
                    "(?, ?, ?, ?)", saved)
-db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
 db.close()
+extension = os.path.join(os.path.dirname(os.path.realpath(cmd)), "libvexlan256_collation.so")
+subprocess.run(["sqlite3", "-bail", "-cmd", ".load " + extension, path],
+               input=";\n".join(sql for _, sql in indexes) + ";\nPRAGMA wal_checkpoint(TRUNCATE);\n",
+               text=True, check=True, stdout=subprocess.DEVNULL)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/db/database.hpp"
+#include "platform/db/sqlite/collation_sqlite.hpp"
 #include "reports/procedures.hpp"
 #include "vexlan256/report.hpp"
 #include "vexlan256/settings.hpp"
@@ -37,6 +38,7 @@ struct Database {
   void Exec(const std::string& sql) {
     sqlite3* h = nullptr;
     sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    vexlan256::db::sqlite::RegisterCollation(h);
     sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close(h);
   }
@@ -154,6 +156,7 @@ void BM_LoadReportSqlite3Prepared(benchmark::State& state) {
   const int report = LoadReportRef();
   sqlite3* h = nullptr;
   sqlite3_open_v2(LoadDb().path.c_str(), &h, SQLITE_OPEN_READWRITE, nullptr);
+  vexlan256::db::sqlite::RegisterCollation(h);
   auto prepare = [&](const char* sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)

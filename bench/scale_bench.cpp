@@ -22,6 +22,7 @@
 
 #include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/sqlite/collation_sqlite.hpp"
 #include "vexlan256/address.hpp"
 #include "vexlan256/dedupe.hpp"
 #include "vexlan256/report.hpp"
@@ -51,6 +52,7 @@ struct Members {
     cs = u"Driver=SQLite;Database=" + FromUtf8(path);
     sqlite3* h = nullptr;
     sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    vexlan256::db::sqlite::RegisterCollation(h);
     sqlite3_stmt* st = nullptr;
     const std::string middle =
         "SELECT i.individual_ref, l.ind_loc_ref FROM individual i JOIN individual_loc l ON "

@@ -10,6 +10,7 @@
 
 #include "data_access/data_access.hpp"
 #include "platform/db/database.hpp"
+#include "platform/db/sqlite/collation_sqlite.hpp"
 #include "vexlan256/settings.hpp"
 
 namespace {
@@ -26,6 +27,7 @@ struct Database {
     for (const char* s : {"", "-wal", "-shm"}) std::remove((path + s).c_str());
     vexlan256::db::CreateDatabase(path, true);
     sqlite3_open_v2(path.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    vexlan256::db::sqlite::RegisterCollation(other);
     sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   }
   ~Database() {
@@ -46,6 +48,7 @@ void BM_Sqlite3OpenQueryClose(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    vexlan256::db::sqlite::RegisterCollation(db);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr);
     sqlite3_step(st);
@@ -77,6 +80,7 @@ constexpr int kRowsPerBatch = 1000;
 void BM_Sqlite3InsertDatedRow(benchmark::State& state) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(Db().path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  vexlan256::db::sqlite::RegisterCollation(db);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db,
                      "INSERT INTO telephone (individual_ref, type, number, valid_from, valid_to) "

@@ -15,6 +15,7 @@
 
 #include "core/dispatch.hpp"
 #include "enum_names.hpp"
+#include "platform/db/sqlite/collation.hpp"
 #include "vexlan256/object.hpp"
 #include "vexlan256/settings.hpp"
 
@@ -853,6 +854,20 @@ class UnknownMemberError(Error, AttributeError):
       },
       py::arg("value"),
       "The Variant type a value arrives as, and the value that Variant gives back.");
+
+  // The embedded engine's collation, for a Python sqlite3 client of an engine database
+  // (Debian's Python cannot load SQLite extensions):
+  //   conn.create_collation("SQL_Latin1_General_CP1_CI_AS", vexlan256.collate)
+  mod.attr("COLLATION") = db::sqlite::kCollationName;
+  mod.def(
+      "collate",
+      [](const std::string& a, const std::string& b) {
+        const int r = db::sqlite::CompareCollated(a, b);
+        return r < 0 ? -1 : r > 0 ? 1 : 0;
+      },
+      py::arg("a"), py::arg("b"),
+      "-1, 0 or 1 as text a sorts before, with or after text b under the embedded engine's "
+      "collation, SQL_Latin1_General_CP1_CI_AS.");
 
   auto type = [](py::handle t) { return reinterpret_cast<PyTypeObject*>(t.ptr()); };
   g_handleType = type(py::type::of<Handle>());

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     out << "@overload\ndef CreateObject(progid: Literal[\"" << ToUtf8(c->progId) << "\"]) -> "
         << ToUtf8(c->name) << ": ...\n";
   out << "@overload\ndef CreateObject(progid: str) -> Object: ...\n\n";
+  out << "COLLATION: str\ndef collate(a: str, b: str) -> int: ...\n\n";
   for (const auto& [name, value] : python::kEnumValues) out << name << ": int  # " << value << "\n";
   out.close();
   if (!out) {

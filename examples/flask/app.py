@@ -47,6 +47,8 @@ def create_app(db_path):
 
     def rows(sql, *params):
         with sqlite3.connect(db_path) as c:
+            # The engine's text columns name its collation, which the module provides.
+            c.create_collation(vexlan256.COLLATION, vexlan256.collate)
             c.row_factory = sqlite3.Row
             return c.execute(sql, params).fetchall()
 

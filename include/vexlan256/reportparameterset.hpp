@@ -9,6 +9,7 @@
 #include "vexlan256/object.hpp"
 #include "vexlan256/report_enums.hpp"
 #include "vexlan256/reportparameter.hpp"
+#include "vexlan256/reportparameterset_args.hpp"
 
 namespace vexlan256 {
 
@@ -16,20 +17,6 @@ namespace reports {
 struct ParameterSetFields;
 struct ObjectFields;
 }  // namespace reports
-
-// Arguments of AddParameter and privAddParameter.
-// The definition's own fields are read from the database; an unknown definition
-// raises and adds nothing.
-struct AddParameterArgs {
-  std::int16_t theParameterDefRef = 0;  // the definition; also the parameter's key
-  bool theParameterUserDefined = false;
-  Text theParameterName{};
-  Variant theParameterValue{};
-  Text theParameterPrompt{};
-  ReportParameterDataType theParameterDataType{};
-  std::int32_t theParameterRef = 0;  // the stored row; omitted or 0: inserted when saved
-  bool theParameterPublic = false;   // omitted: false
-};
 
 class ReportParameterSet : public Dispatchable {
  public:

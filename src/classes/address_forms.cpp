@@ -2,6 +2,7 @@
 #include "classes/address_parts.hpp"
 #include "classes/struct_args.hpp"
 #include "contacts/forms/forms.hpp"
+#include "data_access/data_access.hpp"
 
 namespace vexlan256 {
 
@@ -31,30 +32,37 @@ forms::FormObject FormsOf(address& self) {
 }  // namespace
 
 Variant address::BuildAddress(BuildAddressArgs& a) {
+  const MemberCall call;
   auto f = FormsOf(*this);
   return forms::BuildAddress(f, a);
 }
 Variant address::AddressDropDownList(AddressDropDownListArgs& a) {
+  const MemberCall call;
   auto f = FormsOf(*this);
   return forms::AddressDropDownList(f, a);
 }
 Text address::BuildEmail(BuildEmailArgs& a) {
+  const MemberCall call;
   auto f = FormsOf(*this);
   return forms::BuildEmail(f, a);
 }
 Variant address::BuildUser(BuildUserArgs& a) {
+  const MemberCall call;
   auto f = FormsOf(*this);
   return forms::BuildUser(f, a);
 }
 Variant address::BuildCompany(BuildCompanyArgs& a) {
+  const MemberCall call;
   auto f = FormsOf(*this);
   return forms::BuildCompany(f, a);
 }
 Variant address::BuildGrabDetails(BuildGrabDetailsArgs& a) {
+  const MemberCall call;
   auto f = FormsOf(*this);
   return forms::BuildGrabDetails(f, a);
 }
 Variant address::BuildTelephone(BuildTelephoneArgs& a) {
+  const MemberCall call;
   auto f = FormsOf(*this);
   return forms::BuildTelephone(f, a);
 }

@@ -6,6 +6,7 @@
 #include "contacts/records/amendment.hpp"
 #include "contacts/records/people.hpp"
 #include "contacts/records/telephones.hpp"
+#include "data_access/data_access.hpp"
 
 namespace vexlan256 {
 
@@ -149,68 +150,85 @@ std::vector<StructField<A>> LinkFields(StructField<A> owner) {
 }  // namespace
 
 std::int32_t address::AddIndividual(AddIndividualArgs& a) {
+  const MemberCall call;
   records::Trace t = TraceOf(*this);
   return records::AddIndividual(a, t);
 }
 std::int32_t address::AddOrganisation(AddOrganisationArgs& a) {
+  const MemberCall call;
   records::Trace t = TraceOf(*this);
   return records::AddOrganisation(a, t);
 }
 std::int32_t address::AddContact(AddContactArgs& a) {
+  const MemberCall call;
   records::Trace t = TraceOf(*this);
   return records::AddContact(a, t);
 }
 
 std::int32_t address::InsertIndividualAddress(InsertIndividualAddressArgs& a) {
+  const MemberCall call;
   return Insert(*this, records::Person, a.individualRef, a);
 }
 std::int32_t address::InsertContactAddress(InsertContactAddressArgs& a) {
+  const MemberCall call;
   return Insert(*this, records::Contact, a.contactRef, a);
 }
 std::int32_t address::InsertOrganisationAddress(InsertOrganisationAddressArgs& a) {
+  const MemberCall call;
   return Insert(*this, records::Organisation, a.organisationRef, a);
 }
 std::int32_t address::CreateIndividualLinkAddress(CreateIndividualLinkAddressArgs& a) {
+  const MemberCall call;
   return Link(*this, records::Person, a.individualRef, a);
 }
 std::int32_t address::CreateContactLinkAddress(CreateContactLinkAddressArgs& a) {
+  const MemberCall call;
   return Link(*this, records::Contact, a.contactRef, a);
 }
 std::int32_t address::CreateOrganisationLinkAddress(CreateOrganisationLinkAddressArgs& a) {
+  const MemberCall call;
   return Link(*this, records::Organisation, a.organisationRef, a);
 }
 
 std::int32_t address::UpdateIndividualAddress(UpdateIndividualAddressArgs& a) {
+  const MemberCall call;
   return Update(*this, records::Person, a.LocationRef, a.IndLocRef, a);
 }
 std::int32_t address::UpdateOrganisationAddress(UpdateOrganisationAddressArgs& a) {
+  const MemberCall call;
   return Update(*this, records::Organisation, a.LocationRef, a.OrgLocRef, a);
 }
 std::int32_t address::UpdateContactAddress(UpdateContactAddressArgs& a) {
+  const MemberCall call;
   return Update(*this, records::Contact, 0, a.ContLocRef, a);
 }
 
 bool address::ChangeLocationOwner(std::int32_t& LocationRef, std::int32_t& NewOwnerRef,
                                   Text& EntityType) {
+  const MemberCall call;
   records::Trace t = TraceOf(*this);
   return records::ChangeLocationOwner(LocationRef, NewOwnerRef, EntityType, t);
 }
 
 void address::InvalidateLocation(std::int32_t& sfIndLocRef, std::int32_t& sfOrgLocRef,
                                  std::int32_t& sfContLocRef) {
+  const MemberCall call;
   records::InvalidateLocation(sfIndLocRef, sfOrgLocRef, sfContLocRef);
 }
 
 std::int32_t address::AmmendLocation(AmmendLocationArgs& a) {
+  const MemberCall call;
   records::Trace t = TraceOf(*this);
   return records::AmmendLocation(a, t);
 }
 
 Text address::InsertTelephoneNumber(InsertTelephoneNumberArgs& a) {
+  const MemberCall call;
   records::Trace t = TraceOf(*this);
   return records::InsertTelephoneNumber(a, t);
 }
 void address::UpdateTelephoneNumber(UpdateTelephoneNumberArgs& a) {
+  const MemberCall call;
   records::Trace t = TraceOf(*this);
   records::UpdateTelephoneNumber(a, t);
 }

@@ -3,6 +3,7 @@
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "data_access/data_access.hpp"
 #include "duplicates/search.hpp"
 
 namespace vexlan256 {
@@ -36,7 +37,10 @@ const ClassInfo& dedupeClass() {
 const ClassInfo& dedupe::Class() const { return dedupeClass(); }
 
 void dedupe::addColumns(Text& key, Text& Item) { duplicates::AddColumn(columns_, key, Item); }
-Text dedupe::search() { return duplicates::Search(columns_, DNSConnectionString); }
+Text dedupe::search() {
+  const MemberCall call;
+  return duplicates::Search(columns_, DNSConnectionString);
+}
 Text dedupe::SearchSQL() { return duplicates::BuildSearchSql(columns_, DNSConnectionString); }
 
 }  // namespace vexlan256

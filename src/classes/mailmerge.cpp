@@ -4,7 +4,9 @@
 #include "classes/classes.hpp"
 #include "classes/common_members.hpp"
 #include "classes/glue.hpp"
+#include "classes/struct_args.hpp"
 #include "core/text_helpers.hpp"
+#include "data_access/data_access.hpp"
 #include "mailmerge/mailmerge.hpp"
 
 namespace vexlan256 {
@@ -43,72 +45,28 @@ const ClassInfo& MailMergeClass() {
       self.ClearSqlList();
       return Variant();
     });
-    b.Method(u"GetMergeFields",
-             {P{u"group", T::Long}, P{u"clear", T::Boolean, true},
-              P{u"connectionString", T::String, true}},
-             T::Empty, [](M& self, Args& a) {
-               GetMergeFieldsArgs x{.group = Read<std::int32_t>(a[0])};
-               ReadOptional(a[1], x.clear);
-               ReadOptional(a[2], x.connectionString);
-               self.GetMergeFields(x);
-               WriteBack(a, 0, x.group);
-               WriteBack(a, 1, x.clear);
-               WriteBack(a, 2, x.connectionString);
-               return Variant();
-             });
-
-    b.Method(
-        u"BuildEmailText",
-        {P{u"emailBody", T::String}, P{u"emailRef", T::Long}, P{u"group", T::Long},
-         P{u"ReturnIfMergeValuesFalse", T::Boolean, true}, P{u"connectionString", T::String, true}},
-        T::String, [](M& self, Args& a) {
-          BuildEmailTextArgs x{.emailBody = Read<Text>(a[0]),
-                               .emailRef = Read<std::int32_t>(a[1]),
-                               .group = Read<std::int32_t>(a[2])};
-          ReadOptional(a[3], x.ReturnIfMergeValuesFalse);
-          ReadOptional(a[4], x.connectionString);
-          // The body is rewritten in place also when the merge stops on a failure.
-          struct WriteBody {
-            Args& a;
-            BuildEmailTextArgs& x;
-            ~WriteBody() { WriteBack(a, 0, x.emailBody); }
-          } writeBody{a, x};
-          Text result = self.BuildEmailText(x);
-          WriteBack(a, 1, x.emailRef);
-          WriteBack(a, 2, x.group);
-          WriteBack(a, 3, x.ReturnIfMergeValuesFalse);
-          WriteBack(a, 4, x.connectionString);
-          return Variant(result);
-        });
-    b.Method(u"GetEmailAddresses",
-             {P{u"emailRefs", T::String}, P{u"connectionString", T::String, true}}, T::String,
-             [](M& self, Args& a) {
-               GetEmailAddressesArgs x{.emailRefs = Read<Text>(a[0])};
-               ReadOptional(a[1], x.connectionString);
-               Text result = self.GetEmailAddresses(x);
-               WriteBack(a, 0, x.emailRefs);
-               WriteBack(a, 1, x.connectionString);
-               return Variant(result);
-             });
-    b.Method(u"GetEmailAddress", {P{u"emailRef", T::Long}}, T::String, [](M& self, Args& a) {
-      auto emailRef = Read<std::int32_t>(a[0]);
-      Text result = self.GetEmailAddress(emailRef);
-      WriteBack(a, 0, emailRef);
-      return Variant(result);
-    });
-    b.Method(u"GetIndividualRef", {P{u"emailRef", T::Long}}, T::Long, [](M& self, Args& a) {
-      auto emailRef = Read<std::int32_t>(a[0]);
-      std::int32_t result = self.GetIndividualRef(emailRef);
-      WriteBack(a, 0, emailRef);
-      return Variant(result);
-    });
-    b.Method(u"CheckEmailAddress", {P{u"emailAddress", T::String}}, T::Boolean,
-             [](M& self, Args& a) {
-               auto emailAddress = Read<Text>(a[0]);
-               bool result = self.CheckEmailAddress(emailAddress);
-               WriteBack(a, 0, emailAddress);
-               return Variant(result);
-             });
+    using G = GetMergeFieldsArgs;
+    StructMethod<M, G, void>(b, u"GetMergeFields",
+                             {{u"group", &G::group, false},
+                              {u"clear", &G::clear},
+                              {u"connectionString", &G::connectionString}},
+                             T::Empty, &M::GetMergeFields);
+    using E = BuildEmailTextArgs;
+    StructMethod<M, E, Text>(b, u"BuildEmailText",
+                             {{u"emailBody", &E::emailBody, false},
+                              {u"emailRef", &E::emailRef, false},
+                              {u"group", &E::group, false},
+                              {u"ReturnIfMergeValuesFalse", &E::ReturnIfMergeValuesFalse},
+                              {u"connectionString", &E::connectionString}},
+                             T::String, &M::BuildEmailText);
+    using A = GetEmailAddressesArgs;
+    StructMethod<M, A, Text>(
+        b, u"GetEmailAddresses",
+        {{u"emailRefs", &A::emailRefs, false}, {u"connectionString", &A::connectionString}},
+        T::String, &M::GetEmailAddresses);
+    RefMethod(b, u"GetEmailAddress", {u"emailRef"}, T::String, &M::GetEmailAddress);
+    RefMethod(b, u"GetIndividualRef", {u"emailRef"}, T::Long, &M::GetIndividualRef);
+    RefMethod(b, u"CheckEmailAddress", {u"emailAddress"}, T::Boolean, &M::CheckEmailAddress);
     return b.Build();
   }();
   return info;
@@ -133,19 +91,23 @@ void MailMerge::ClearMergeList() { MergeFieldList_.clear(); }
 void MailMerge::ClearSqlList() { MergeSqlList_.clear(); }
 
 void MailMerge::GetMergeFields(GetMergeFieldsArgs& a) {
+  const MemberCall call;
   mailmerge::GetMergeFields(MergeFieldList_, clearMergeObj, a.group, a.clear, a.connectionString,
                             {LastSql, LastError});
 }
 
 void MailMerge::LoadSqlFields(std::int32_t group) {
+  const MemberCall call;
   mailmerge::LoadSqlFields(MergeSqlList_, clearSqlMergeObj, group, {LastSql, LastError});
 }
 
 std::int32_t MailMerge::GetMemberRef(std::int32_t individual, std::int32_t organisation) {
+  const MemberCall call;
   return mailmerge::GetMemberRef(individual, organisation, {LastSql, LastError});
 }
 
 Text MailMerge::BuildEmailText(BuildEmailTextArgs& a) {
+  const MemberCall call;
   return mailmerge::BuildEmailText(a.emailBody, MergeSqlList_,
                                    {.emailRef = a.emailRef,
                                     .group = a.group,
@@ -156,15 +118,18 @@ Text MailMerge::BuildEmailText(BuildEmailTextArgs& a) {
 }
 
 Text MailMerge::GetEmailAddresses(GetEmailAddressesArgs& a) {
+  const MemberCall call;
   MergeFieldList_.clear();
   return mailmerge::GetEmailAddresses(a.emailRefs, a.connectionString, {LastSql, LastError});
 }
 
 Text MailMerge::GetEmailAddress(std::int32_t& emailRef) {
+  const MemberCall call;
   return mailmerge::GetEmailAddress(emailRef, {LastSql, LastError});
 }
 
 std::int32_t MailMerge::GetIndividualRef(std::int32_t& emailRef) {
+  const MemberCall call;
   return mailmerge::GetIndividualRef(emailRef);
 }
 

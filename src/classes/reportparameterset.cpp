@@ -4,47 +4,12 @@
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "classes/struct_args.hpp"
 #include "reports/parameter_sets.hpp"
 
 namespace vexlan256 {
 
 using namespace glue;
-
-namespace {
-
-std::vector<ParamInfo> AddParameterParams() {
-  using P = ParamInfo;
-  using T = VarType;
-  return {P{u"theParameterDefRef", T::Integer}, P{u"theParameterUserDefined", T::Boolean},
-          P{u"theParameterName", T::String},    P{u"theParameterValue"},
-          P{u"theParameterPrompt", T::String},  P{u"theParameterDataType", T::Long},
-          P{u"theParameterRef", T::Long, true}, P{u"theParameterPublic", T::Boolean, true}};
-}
-
-auto AddParameterBody(void (ReportParameterSet::*add)(AddParameterArgs&)) {
-  return [add](ReportParameterSet& self, Args& a) {
-    AddParameterArgs x{.theParameterDefRef = Read<std::int16_t>(a[0]),
-                       .theParameterUserDefined = Read<bool>(a[1]),
-                       .theParameterName = Read<Text>(a[2]),
-                       .theParameterValue = a[3],
-                       .theParameterPrompt = Read<Text>(a[4]),
-                       .theParameterDataType = Read<ReportParameterDataType>(a[5])};
-    ReadOptional(a[6], x.theParameterRef);
-    ReadOptional(a[7], x.theParameterPublic);
-    (self.*add)(x);
-    WriteBack(a, 0, x.theParameterDefRef);
-    WriteBack(a, 1, x.theParameterUserDefined);
-    WriteBack(a, 2, x.theParameterName);
-    WriteBack(a, 3, x.theParameterValue);
-    WriteBack(a, 4, x.theParameterPrompt);
-    WriteBack(a, 5, x.theParameterDataType);
-    WriteBack(a, 6, x.theParameterRef);
-    WriteBack(a, 7, x.theParameterPublic);
-    return Variant();
-  };
-}
-
-}  // namespace
 
 const ClassInfo& ReportParameterSetClass() {
   static const ClassInfo info = [] {
@@ -55,22 +20,21 @@ const ClassInfo& ReportParameterSetClass() {
                       u"{B68216C8-EF73-4D2D-B0A4-4110A1F652BA}");
     b.ReadOnly(u"NewEnum", T::Object, Get(&S::NewEnum));
     b.ReadOnly(u"ParameterCount", T::Integer, Get(&S::ParameterCount));
-    b.Method(u"LoadReportParameters",
-             {P{u"theReportPageInstanceRef", T::Long}, P{u"theReportRef", T::Integer},
-              P{u"theUserContext", T::String}},
-             T::Empty, [](S& self, Args& a) {
-               auto pageInstanceRef = Read<std::int32_t>(a[0]);
-               auto reportRef = Read<std::int16_t>(a[1]);
-               auto context = Read<Text>(a[2]);
-               self.LoadReportParameters(pageInstanceRef, reportRef, context);
-               WriteBack(a, 0, pageInstanceRef);
-               WriteBack(a, 1, reportRef);
-               WriteBack(a, 2, context);
-               return Variant();
-             });
-    b.Method(u"AddParameter", AddParameterParams(), T::Empty, AddParameterBody(&S::AddParameter));
-    b.Method(u"privAddParameter", AddParameterParams(), T::Empty,
-             AddParameterBody(&S::privAddParameter));
+    RefMethod(b, u"LoadReportParameters",
+              {u"theReportPageInstanceRef", u"theReportRef", u"theUserContext"}, T::Empty,
+              &S::LoadReportParameters);
+    using A = AddParameterArgs;
+    const std::vector<StructField<A>> add{
+        {u"theParameterDefRef", &A::theParameterDefRef, false},
+        {u"theParameterUserDefined", &A::theParameterUserDefined, false},
+        {u"theParameterName", &A::theParameterName, false},
+        {u"theParameterValue", &A::theParameterValue, false},
+        {u"theParameterPrompt", &A::theParameterPrompt, false},
+        {u"theParameterDataType", &A::theParameterDataType, false},
+        {u"theParameterRef", &A::theParameterRef},
+        {u"theParameterPublic", &A::theParameterPublic}};
+    StructMethod<S, A, void>(b, u"AddParameter", add, T::Empty, &S::AddParameter);
+    StructMethod<S, A, void>(b, u"privAddParameter", add, T::Empty, &S::privAddParameter);
     b.Method(u"ClearReportParameters", {}, T::Empty, [](S& self, Args&) {
       self.ClearReportParameters();
       return Variant();

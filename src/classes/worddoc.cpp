@@ -3,6 +3,7 @@
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "classes/struct_args.hpp"
 #include "platform/eventlog/eventlog.hpp"
 #include "worddoc/statement.hpp"
 
@@ -12,7 +13,6 @@ using namespace glue;
 
 const ClassInfo& WordDocClass() {
   static const ClassInfo info = [] {
-    using P = ParamInfo;
     using T = VarType;
     using W = WordDoc;
     ClassBuilder<W> b(u"WordDoc", u"{1070BCF2-CE67-41AD-99E0-2892FADE8359}",
@@ -26,64 +26,27 @@ const ClassInfo& WordDocClass() {
     b.Property(u"ErrNo", T::String, FieldGet(&W::ErrNo), FieldLet(&W::ErrNo));
     b.Property(u"ErrDesc", T::String, FieldGet(&W::ErrDesc), FieldLet(&W::ErrDesc));
 
-    b.Method(u"AddSqlBookMark", {P{u"sqlStatement", T::String}}, T::Empty, [](W& self, Args& a) {
-      auto sql = Read<Text>(a[0]);
-      self.AddSqlBookMark(sql);
-      WriteBack(a, 0, sql);
-      return Variant();
-    });
-    b.Method(u"GenerateCPDDocument",
-             {P{u"templateName", T::String}, P{u"saveName", T::String},
-              P{u"connectionString", T::String, true}, P{u"protectDoc", T::Byte, true}},
-             T::Boolean, [](W& self, Args& a) {
-               GenerateCPDDocumentArgs x{.templateName = Read<Text>(a[0]),
-                                         .saveName = Read<Text>(a[1])};
-               ReadOptional(a[2], x.connectionString);
-               ReadOptional(a[3], x.protectDoc);
-               bool result = self.GenerateCPDDocument(x);
-               WriteBack(a, 0, x.templateName);
-               WriteBack(a, 1, x.saveName);
-               WriteBack(a, 2, x.connectionString);
-               WriteBack(a, 3, x.protectDoc);
-               return Variant(result);
-             });
-    b.Method(u"SetOptions", {P{u"templateName", T::String}}, T::Boolean, [](W& self, Args& a) {
-      auto templateName = Read<Text>(a[0]);
-      bool result = self.SetOptions(templateName);
-      WriteBack(a, 0, templateName);
-      return Variant(result);
-    });
-    b.Method(u"ClearOptions", {P{u"saveName", T::String}, P{u"protectDoc", T::Byte, true}},
-             T::Boolean, [](W& self, Args& a) {
-               ClearOptionsArgs x{.saveName = Read<Text>(a[0])};
-               ReadOptional(a[1], x.protectDoc);
-               bool result = self.ClearOptions(x);
-               WriteBack(a, 0, x.saveName);
-               WriteBack(a, 1, x.protectDoc);
-               return Variant(result);
-             });
-    b.Method(u"AddBookmarkField", {P{u"bookName", T::String}, P{u"bookValue", T::String}},
-             T::Boolean, [](W& self, Args& a) {
-               auto bookName = Read<Text>(a[0]);
-               auto bookValue = Read<Text>(a[1]);
-               bool result = self.AddBookmarkField(bookName, bookValue);
-               WriteBack(a, 0, bookName);
-               WriteBack(a, 1, bookValue);
-               return Variant(result);
-             });
-    b.Method(u"ReturnAddress",
-             {P{u"LocationRef", T::Long}, P{u"AddressDeliminator", T::String},
-              P{u"connectionString", T::String, true}},
-             T::Variant, [](W& self, Args& a) {
-               ReturnAddressArgs x{.LocationRef = Read<std::int32_t>(a[0]),
-                                   .AddressDeliminator = Read<Text>(a[1])};
-               ReadOptional(a[2], x.connectionString);
-               Variant result = self.ReturnAddress(x);
-               WriteBack(a, 0, x.LocationRef);
-               WriteBack(a, 1, x.AddressDeliminator);
-               WriteBack(a, 2, x.connectionString);
-               return result;
-             });
+    RefMethod(b, u"AddSqlBookMark", {u"sqlStatement"}, T::Empty, &W::AddSqlBookMark);
+    using G = GenerateCPDDocumentArgs;
+    StructMethod<W, G, bool>(b, u"GenerateCPDDocument",
+                             {{u"templateName", &G::templateName, false},
+                              {u"saveName", &G::saveName, false},
+                              {u"connectionString", &G::connectionString},
+                              {u"protectDoc", &G::protectDoc}},
+                             T::Boolean, &W::GenerateCPDDocument);
+    RefMethod(b, u"SetOptions", {u"templateName"}, T::Boolean, &W::SetOptions);
+    using C = ClearOptionsArgs;
+    StructMethod<W, C, bool>(b, u"ClearOptions",
+                             {{u"saveName", &C::saveName, false}, {u"protectDoc", &C::protectDoc}},
+                             T::Boolean, &W::ClearOptions);
+    RefMethod(b, u"AddBookmarkField", {u"bookName", u"bookValue"}, T::Boolean,
+              &W::AddBookmarkField);
+    using R = ReturnAddressArgs;
+    StructMethod<W, R, Variant>(b, u"ReturnAddress",
+                                {{u"LocationRef", &R::LocationRef, false},
+                                 {u"AddressDeliminator", &R::AddressDeliminator, false},
+                                 {u"connectionString", &R::connectionString}},
+                                T::Variant, &W::ReturnAddress);
     return b.Build();
   }();
   return info;

@@ -127,7 +127,49 @@ bool FirstFieldText(TextView sql, const Text& connectionString, Text& out) {
   return found;
 }
 
+// What LookupValueOncePerCall read during the thread's member call: statement texts
+// and results, for the connection string they were read with.
+struct CallLookups {
+  int depth = 0;
+  Text connectionString;
+  std::vector<std::pair<Text, Variant>> results;
+};
+
+CallLookups& ThreadCallLookups() {
+  thread_local CallLookups lookups;
+  return lookups;
+}
+
 }  // namespace
+
+MemberCall::MemberCall() {
+  db::BeginCall();
+  ++ThreadCallLookups().depth;
+}
+
+MemberCall::~MemberCall() {
+  CallLookups& lookups = ThreadCallLookups();
+  if (--lookups.depth == 0) {
+    lookups.results.clear();
+    lookups.connectionString.clear();
+  }
+  db::EndCall();
+}
+
+Variant LookupValueOncePerCall(TextView sql) {
+  CallLookups& lookups = ThreadCallLookups();
+  if (lookups.depth == 0) return LookupValue(sql);
+  const Text& cs = ThreadSettings::Current().ConnectionString;
+  if (lookups.connectionString != cs) {
+    lookups.results.clear();
+    lookups.connectionString = cs;
+  }
+  for (const auto& [text, value] : lookups.results)
+    if (text == sql) return value;
+  Variant value = LookupValue(sql);
+  lookups.results.emplace_back(Text(sql), value);
+  return value;
+}
 
 void ExecuteSql(TextView sql, const Text& connectionString) {
   auto c = OpenThreadConnection(connectionString);

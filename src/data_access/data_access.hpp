@@ -22,6 +22,23 @@ void ExecuteSql(TextView sql, const Text& connectionString = {});
 // there is no row or the text is empty. Failures unwind.
 Variant LookupValue(TextView sql, const Text& connectionString = {});
 
+// As LookupValue, for a statement of a table that no member writes (web_config): within
+// one MemberCall the same statement on the same connection string runs once and its
+// result serves the rest of the call. Outside a call it is LookupValue.
+Variant LookupValueOncePerCall(TextView sql);
+
+// One call of a public member, made by the member for its whole run (a member called by
+// another joins the caller's). While it is alive, LookupValueOncePerCall remembers its
+// results and the thread's pooled connections check their database file once; both end
+// with the outermost call, so a setting changed between two calls shows on the second.
+class MemberCall {
+ public:
+  MemberCall();
+  ~MemberCall();
+  MemberCall(const MemberCall&) = delete;
+  MemberCall& operator=(const MemberCall&) = delete;
+};
+
 // As LookupValue, with the empty text where that gives false.
 Variant LookupText(TextView sql, const Text& connectionString = {});
 

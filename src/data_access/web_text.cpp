@@ -36,8 +36,9 @@ Variant WebConfig(const Text& key, std::int16_t kind) {
     if (value.IsNull()) value = Variant(Text());
   } else {
     // The setting names are the library's own constants, placed into the text as they are.
-    value =
-        LookupValue(u"SELECT setting FROM web_config WHERE global_config = '" + key + u"'", Text());
+    // Read once per member call: no member writes web_config.
+    value = LookupValueOncePerCall(u"SELECT setting FROM web_config WHERE global_config = '" + key +
+                                   u"'");
   }
   switch (kind) {
     case 1:

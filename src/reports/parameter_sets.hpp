@@ -6,7 +6,7 @@
 
 #include "platform/db/database.hpp"
 #include "reports/model.hpp"
-#include "vexlan256/reportparameterset.hpp"
+#include "vexlan256/reportparameterset_args.hpp"
 
 namespace vexlan256::reports {
 

@@ -107,7 +107,7 @@ TEST_F(UnitsOfWork, HeldConnectionIsTheUnits) {
 TEST_F(UnitsOfWork, BusyDatabaseFailsBeforeAnyStatement) {
   ThreadSettings::Current().ConnectionString = db_.cs() + u";Timeout=100";
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(db_.path().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(OpenSqlite(db_.path(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   try {
     AsOneUnit([&] { Add(u"A"); });

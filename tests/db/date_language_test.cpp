@@ -79,7 +79,7 @@ TEST(EngineDateLanguage, EveryLoginStoresTheDateMeant) {
       "(SELECT group_concat(start_date || end_date) FROM ind_cpd)";
   auto stored = [&](const std::string& path) {
     sqlite3* raw = nullptr;
-    sqlite3_open(path.c_str(), &raw);
+    testing::OpenSqlite(path, &raw);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(raw, dates, -1, &st, nullptr);
     std::string out;

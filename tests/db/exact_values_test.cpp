@@ -17,7 +17,7 @@ class ExactValues : public SampleDbTest {
   std::string Shell(const std::string& sql) {
     db::ClearPool();
     std::string out;
-    if (FILE* p = ::popen(("sqlite3 '" + db_.path() + "' \"" + sql + "\"").c_str(), "r")) {
+    if (FILE* p = ::popen((StockShell() + " '" + db_.path() + "' \"" + sql + "\"").c_str(), "r")) {
       char buf[256];
       while (std::fgets(buf, sizeof buf, p)) out += buf;
       ::pclose(p);

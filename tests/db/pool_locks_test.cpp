@@ -18,7 +18,8 @@ namespace {
 
 // Runs the stock sqlite3 shell, another process, on the file; returns what it printed.
 std::string Shell(const std::string& path, const std::string& sql) {
-  const std::string cmd = "timeout 30 sqlite3 -batch '" + path + "' \"" + sql + "\" 2>&1";
+  const std::string cmd =
+      "timeout 30 " + StockShell() + " -batch '" + path + "' \"" + sql + "\" 2>&1";
   std::string out;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     char buf[256];

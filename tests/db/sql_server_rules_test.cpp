@@ -44,12 +44,18 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
   auto c = db::Open(db.cs());
   c->Open(u"CREATE TABLE r (id int IDENTITY(1,1) PRIMARY KEY, name varchar(20) NULL, n int NULL)");
   c->Open(u"CREATE TABLE s (id int IDENTITY(1,1) PRIMARY KEY, v int NULL)");
-  c->Open(u"CREATE TABLE u (id int PRIMARY KEY, v int NULL)");
+  c->Open(u"CREATE TABLE u (id int PRIMARY KEY, v int NULL, b bigint NULL)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('Smith  ', 1)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('\u00e9clair', 2)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('Belgium', 3)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('\u00c5land', 4)");
   c->Open(u"INSERT INTO r (name, n) VALUES ('eclair', 5)");
+  c->Open(u"CREATE TABLE cs (name varchar(20) COLLATE Latin1_General_CS_AS NULL)");
+  c->Open(u"INSERT INTO cs (name) VALUES ('abc')");
+  c->Open(u"CREATE TABLE t (name varchar(20) NULL)");
+  c->Open(
+      u"INSERT INTO t (name) VALUES ('Smith'), ('SMITH '), ('smith'), ('\u00c9clair'), "
+      u"('\u00e9clair'), ('eclair')");
   const Rule rules[] = {
       {"SELECT 1 AS public", "error 156"},
       {"SELECT 1 AS [public]", "1"},
@@ -62,14 +68,42 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT CAST(2147483647 AS int) + 1", "error 8115"},
       {"SELECT n + 2147483647 FROM r WHERE n = 1", "error 8115"},
       {"SELECT -2147483647 + (0 - n) + (0 - n) FROM r WHERE n = 1", "error 8115"},
-      {"SELECT CAST(-2147483647 AS int) - 2", "error 8115", "-2147483649",
-       "- is SQLite's 64-bit one"},
+      // int arithmetic stays in int: every operator overflows past 32 bits.
+      {"SELECT CAST(-2147483647 AS int) - 2", "error 8115"},
+      {"SELECT CAST(2147483647 AS int) * 2", "error 8115"},
+      {"SELECT CAST(-2147483648 AS int) / -1", "error 8115"},
+      {"SELECT -CAST(-2147483648 AS int)", "error 8115"},
+      {"SELECT -(n - 2147483647) + 2 FROM r WHERE n = 1", "error 8115"},
       {"SELECT 2147483646 + n FROM r WHERE n = 1", "2147483647"},
+      {"SELECT -2147483648", "-2147483648"},
+      {"SELECT -n FROM r WHERE n = 1", "-1"},
+      {"SELECT - -n FROM r WHERE n = 1", "1"},
+      {"SELECT 10 - 2 - 3", "5"},
+      {"SELECT 10 - (2 - 3)", "11"},
+      {"SELECT 2 + 3 * 4 - 10 / 3 % 2", "13"},
+      {"SELECT -7 / 2", "-3"},
+      {"SELECT -7 % 2", "-1"},
+      {"SELECT 7 % 0", "error 8134"},
+      {"SELECT 7.5 / (n - 1) FROM r WHERE n = 1", "error 8134"},
+      {"SELECT 7.5 % 2", "1.5"},
+      {"SELECT '5' * 2", "10"},
+      {"SELECT 'a' - 1", "error 245"},
+      {"SELECT '5' - '2'", "error 8117"},
+      {"SELECT CONVERT(datetime, '20261224') - 1", "2026-12-23 00:00:00.000"},
+      // bigint is its own type: it overflows only past 64 bits; a literal past int's range
+      // is already wider than int.
       {"SELECT 2147483648 + 1", "2147483649"},
-      {"SELECT CAST(2000000000 AS bigint) + 2000000000", "4000000000", "error 8115",
-       "integers carry no declared type: two in int's range are added as int"},
-      {"SELECT CAST(2147483647 AS int) * 2", "error 8115", "4294967294",
-       "* is SQLite's 64-bit one"},
+      {"SELECT 2147483648 - 1 - 2147483647", "0"},
+      {"SELECT CAST(2000000000 AS bigint) + 2000000000", "4000000000"},
+      {"SELECT 2000000000 * CONVERT(bigint, 3) - 1", "5999999999"},
+      {"SELECT (CAST(2000000000 AS bigint) + 1) * 3", "6000000003"},
+      {"SELECT CASE WHEN 1 = 1 THEN CAST(2000000000 AS bigint) END + 2000000000", "4000000000"},
+      {"SELECT x + 2000000000 FROM (SELECT CAST(2000000000 AS bigint) AS x) q", "4000000000",
+       "error 8115", "a derived table's values lose the bigint mark"},
+      {"DECLARE @b bigint = 2000000000; SELECT @b + 2000000000", "4000000000", "error 8115",
+       "variables carry no declared type"},
+      {"SELECT CAST(3037000500 AS bigint) * 3037000500", "error 8115"},
+      {"SELECT CAST(-9223372036854775807 AS bigint) - 2", "error 8115"},
       {"SELECT CAST('abc' AS int)", "error 245"},
       {"SELECT CONVERT(int, 'abc')", "error 245"},
       {"SELECT CONVERT(int, name) FROM r WHERE n = 1", "error 245"},
@@ -79,28 +113,69 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT CAST(300 AS tinyint)", "error 220"},
       {"SELECT CAST(123.5 AS decimal(3,1))", "error 8115"},
       {"SELECT count(*) FROM r WHERE n = 'abc'", "error 245"},
-      {"SELECT count(*) FROM r WHERE name = 'Smith'", "1", "0", "NOCASE counts trailing spaces"},
-      {"SELECT count(*) FROM r WHERE name = 'SMITH'", "1", "0", "NOCASE counts trailing spaces"},
-      {"SELECT count(*) FROM r WHERE name = '\u00c9CLAIR'", "1", "0",
-       "NOCASE folds ASCII letters only"},
+      // The default collation: trailing spaces and case aside (every Windows-1252 letter),
+      // accents counted; accented letters sort with their base letter, then after it.
+      {"SELECT count(*) FROM r WHERE name = 'Smith'", "1"},
+      {"SELECT count(*) FROM r WHERE name = 'SMITH'", "1"},
+      {"SELECT count(*) FROM r WHERE name = '\u00c9CLAIR'", "1"},
       {"SELECT count(*) FROM r WHERE name = 'ECLAIR'", "1"},
-      {"SELECT name FROM r WHERE n IN (3, 4) ORDER BY name", "\u00c5land|Belgium",
-       "Belgium|\u00c5land", "NOCASE sorts by code point"},
-      {"SELECT min(name) FROM r WHERE n IN (3, 4)", "\u00c5land", "Belgium",
-       "NOCASE sorts by code point"},
+      {"SELECT name FROM r WHERE n IN (3, 4) ORDER BY name", "\u00c5land|Belgium"},
+      {"SELECT name FROM r WHERE n IN (2, 5) ORDER BY name DESC", "\u00e9clair|eclair"},
+      {"SELECT min(name) FROM r WHERE n IN (3, 4)", "\u00c5land"},
+      {"SELECT max(name) FROM r WHERE n IN (3, 4)", "Belgium"},
       {"SELECT count(DISTINCT name) FROM r WHERE n IN (2, 5)", "2"},
-      {"SELECT count(*) FROM r WHERE name LIKE '[a-c]%'", "1", "0",
-       "SQLite's LIKE has no character classes"},
-      {"SELECT count(*) FROM r WHERE name LIKE '[^a-z]%'", "2", "0",
-       "SQLite's LIKE has no character classes"},
+      {"SELECT count(DISTINCT name) FROM t", "3"},
+      {"SELECT count(*) FROM (SELECT name FROM t GROUP BY name) AS g", "3"},
+      {"SELECT name FROM t GROUP BY name HAVING count(*) = 3", "Smith"},
+      {"SELECT count(*) FROM t WHERE name IN ('SMITH', 'ECLAIR')", "4"},
+      {"SELECT count(*) FROM t WHERE name IN ('\u00c9CLAIR')", "2"},
+      {"SELECT count(*) FROM cs WHERE name = 'ABC'", "0"},  // a case-sensitive column
+      {"SELECT count(*) FROM cs WHERE name LIKE 'ABC'", "0", "1",
+       "an SQLite function cannot see its argument's collation: LIKE ignores case"},
+      // LIKE: ranges by the collation's order, so [a-c] takes in \u00c5 and [^a-z] no
+      // accented letter; the match expression's trailing spaces do not count, the pattern's do.
+      {"SELECT count(*) FROM r WHERE name LIKE '[a-c]%'", "2"},
+      {"SELECT count(*) FROM r WHERE name LIKE '[^a-z]%'", "0"},
+      {"SELECT count(*) FROM r WHERE name LIKE '[^a-d]%'", "3"},
+      {"SELECT count(*) FROM r WHERE name LIKE '[be]%'", "2"},
+      {"SELECT count(*) FROM r WHERE name LIKE '\u00c9%'", "1"},
+      {"SELECT count(*) FROM r WHERE name LIKE '_CLAIR'", "2"},
+      {"SELECT count(*) FROM r WHERE name LIKE 'smith'", "1"},
+      {"SELECT count(*) FROM r WHERE name LIKE 'Smith %'", "1"},
+      {"SELECT count(*) FROM r WHERE name NOT LIKE '%a%'", "2"},
+      {"SELECT CASE WHEN 'Smith' LIKE 'Smith ' THEN 1 ELSE 0 END", "0"},
+      {"SELECT CASE WHEN 'a_b' LIKE 'a[_]b' THEN 1 ELSE 0 END", "1"},
+      {"SELECT CASE WHEN 'axb' LIKE 'a[_]b' THEN 1 ELSE 0 END", "0"},
+      {"SELECT CASE WHEN '[x]' LIKE '[[]x]' THEN 1 ELSE 0 END", "1"},
+      {"SELECT CASE WHEN '5%' LIKE '5[%]' THEN 1 ELSE 0 END", "1"},
+      {"SELECT CASE WHEN '10%' LIKE '10!%' ESCAPE '!' THEN 1 ELSE 0 END", "1"},
+      {"SELECT CASE WHEN '10x' LIKE '10!%' ESCAPE '!' THEN 1 ELSE 0 END", "0"},
+      {"SELECT CASE WHEN 'ab' LIKE 'ab' ESCAPE 'xy' THEN 1 ELSE 0 END", "error 506"},
       {"SELECT REPLACE('aAa', 'a', 'x')", "xxx"},
       {"SELECT REPLACE('\u00c9t\u00e9 ete', '\u00e9', 'e')", "ete ete"},
       {"SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", "ab"},
       {"SELECT ISNULL(CONVERT(int, NULL), 'x')", "error 245"},
-      {"SELECT CASE WHEN 1 = 0 THEN 1 ELSE 'a' END", "error 245", "a",
-       "no type precedence across CASE arms"},
-      {"SELECT COALESCE(NULL, 'a', 1)", "error 245", "a",
-       "no type precedence across COALESCE arguments"},
+      // CASE and COALESCE take the type of highest precedence among their results; a
+      // result is converted to it when it is the one chosen.
+      {"SELECT CASE WHEN 1 = 0 THEN 1 ELSE 'a' END", "error 245"},
+      {"SELECT COALESCE(NULL, 'a', 1)", "error 245"},
+      {"SELECT CASE WHEN 1 = 1 THEN 1 ELSE 'a' END", "1"},
+      {"SELECT COALESCE(2, 'a')", "2"},
+      {"SELECT CASE n WHEN 1 THEN '7' ELSE n END + 1 FROM r WHERE n = 1", "8"},
+      {"SELECT CASE WHEN n = 1 THEN name ELSE n END FROM r WHERE n = 1", "error 245"},
+      {"SELECT COALESCE(name, 'x', CAST(NULL AS int)) FROM r WHERE n = 2", "error 245"},
+      {"SELECT CASE WHEN n > 1 THEN 2.5 ELSE 'b' END FROM r WHERE n = 1", "error 8114"},
+      {"SELECT CASE WHEN n > 1 THEN GETDATE() ELSE 'b' END FROM r WHERE n = 1", "error 241"},
+      {"SELECT CASE WHEN n > 1 THEN GETDATE() ELSE '20261224' END FROM r WHERE n = 1",
+       "2026-12-24 00:00:00.000"},
+      // Results all texts, all numbers, or NULL beside them stay as they are.
+      {"SELECT CASE name WHEN 'Belgium' THEN 'B' WHEN 'x' THEN NULL ELSE '0' END FROM r "
+       "WHERE n = 3",
+       "B"},
+      {"SELECT CASE WHEN n = 3 THEN n ELSE 2.5 END FROM r WHERE n = 3", "3"},
+      {"SELECT COALESCE(NULL, name, 'none') FROM r WHERE n = 3", "Belgium"},
+      {"SELECT CASE WHEN n = 3 THEN NULL ELSE 1 END FROM r WHERE n = 3", "NULL"},
+      {"SELECT CASE WHEN 1 = 0 THEN 1 ELSE CASE WHEN 1 = 1 THEN 'c' END END", "error 245"},
       // IDENTITY_INSERT is the connection's, for one table at a time (these rows run in order).
       {"INSERT INTO r (id, name) VALUES (99, 'x')", "error 544"},
       {"SET IDENTITY_INSERT [dbo].[r] ON; INSERT INTO r (id, name) VALUES (99, 'x'); "
@@ -112,8 +187,14 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"INSERT INTO r VALUES ('z', 6); SELECT count(*) FROM r WHERE id > 99", "1"},
       // A table without an identity is refused when the SET runs: the INSERT before it stays.
       {"SET IDENTITY_INSERT u ON", "error 8106"},
-      {"INSERT INTO u (id, v) VALUES (7, 1); SET IDENTITY_INSERT [dbo].[u] OFF", "error 8106"},
+      {"INSERT INTO u (id, v, b) VALUES (7, 1, 2000000000); SET IDENTITY_INSERT [dbo].[u] OFF",
+       "error 8106"},
       {"SELECT v FROM u WHERE id = 7", "1"},
+      {"SELECT b + 2000000000 FROM u WHERE id = 7", "4000000000"},
+      {"SELECT u.b * 5 - v FROM u WHERE id = 7", "9999999999"},
+      {"SELECT ISNULL(b, 0) + 2147483647 FROM u WHERE id = 7", "4147483647"},
+      {"SELECT ISNULL(n, 2147483647) + 1 FROM r WHERE id = 99", "error 8115"},
+      {"SELECT v + 2147483647 FROM u WHERE b = 2000000000", "error 8115"},
   };
   int same = 0, differs = 0;
   for (const Rule& r : rules) {

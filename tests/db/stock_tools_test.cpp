@@ -1,6 +1,7 @@
-// A database the engine makes is an ordinary SQLite file: the stock sqlite3 shell writes
-// every table of it, the library reads what the shell wrote, and a .dump of it loaded
-// into a new file is a database the library uses as it is.
+// A database the engine makes is an ordinary SQLite file: the stock sqlite3 shell, with the
+// engine's collation loaded, writes every table of it, the library reads what the shell
+// wrote, and a .dump of it loaded into a new file is a database the library uses as it is.
+// Without the collation the shell still reads and dumps it.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -42,19 +43,31 @@ std::map<std::string, std::vector<Column>> Tables(const std::string& path) {
   return r;
 }
 
-// Runs SQL through the stock shell; its standard output, or a failure with its errors.
-std::string Shell(const std::string& path, const std::string& sql) {
+struct ShellRun {
+  int rc;
+  std::string out;  // standard output and errors
+};
+
+// Runs SQL through the stock shell, with the engine's collation loaded or without it.
+ShellRun RunShell(const std::string& path, const std::string& sql, bool collation) {
   const std::string file = path + ".shell.sql";
   std::ofstream(file) << sql;
-  const std::string cmd = "sqlite3 -bail " + path + " < " + file + " 2>&1";
+  const std::string cmd = (collation ? StockShell() : std::string("sqlite3")) + " -bail " + path +
+                          " < " + file + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
+  ShellRun r{-1, {}};
   char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) out += buf;
-  const int rc = p ? pclose(p) : -1;
+  while (p && fgets(buf, sizeof buf, p)) r.out += buf;
+  r.rc = p ? pclose(p) : -1;
   std::remove(file.c_str());
-  EXPECT_EQ(rc, 0) << out;
-  return out;
+  return r;
+}
+
+// Runs SQL through the stock shell with the collation; its standard output, or a failure.
+std::string Shell(const std::string& path, const std::string& sql) {
+  const ShellRun r = RunShell(path, sql, true);
+  EXPECT_EQ(r.rc, 0) << r.out;
+  return r.out;
 }
 
 // A value for a column as another tool writes it, and what the library must read back.
@@ -149,7 +162,7 @@ TEST(StockTools, ShellInsertsAndUpdatesEveryTableAndTheLibraryReadsItBack) {
   // A text that is no date is refused, with a cause the shell shows.
   const std::string file = db.path() + ".bad.sql";
   std::ofstream(file) << "INSERT INTO contact (valid_from) VALUES ('next week');\n";
-  FILE* p = popen(("sqlite3 " + db.path() + " < " + file + " 2>&1").c_str(), "r");
+  FILE* p = popen((StockShell() + " " + db.path() + " < " + file + " 2>&1").c_str(), "r");
   std::string out;
   char buf[512];
   while (p && fgets(buf, sizeof buf, p)) out += buf;
@@ -180,7 +193,8 @@ TEST(StockTools, ADumpLoadedIntoANewFileIsUsedAsItIs) {
   TempDatabase db;
   const std::string copy = db.path() + ".copy.db";
   std::remove(copy.c_str());
-  ASSERT_EQ(std::system(("sqlite3 " + db.path() + " .dump | sqlite3 " + copy).c_str()), 0);
+  ASSERT_EQ(std::system(("sqlite3 " + db.path() + " .dump | " + StockShell() + " " + copy).c_str()),
+            0);
   const Text cs = u"Driver=SQLite;Database=" + FromUtf8(copy);
   {
     auto c = db::Open(cs);
@@ -219,6 +233,67 @@ TEST(StockTools, ADumpLoadedIntoANewFileIsUsedAsItIs) {
   sqlite3_finalize(st);
   sqlite3_close(raw);
   for (const char* s : {"", "-wal", "-shm"}) std::remove((copy + s).c_str());
+}
+
+TEST(StockTools, WithoutTheCollationTheShellReadsAndDumpsButDoesNotCompare) {
+  TempDatabase db;
+  EXPECT_EQ(
+      RunShell(db.path(), "SELECT surname FROM individual WHERE individual_ref = 1;", false).out,
+      "Hollis\n");
+  const ShellRun dump = RunShell(db.path(), ".dump\n", false);
+  EXPECT_EQ(dump.rc, 0);
+  EXPECT_NE(dump.out.find("\"surname\" varchar(100) NULL COLLATE SQL_Latin1_General_CP1_CI_AS"),
+            std::string::npos)
+      << dump.out.substr(0, 2000);
+  for (const char* sql : {"SELECT count(*) FROM individual WHERE surname = 'Hollis';",
+                          "INSERT INTO individual (surname) VALUES ('Shell');"}) {
+    const ShellRun r = RunShell(db.path(), sql, false);
+    EXPECT_NE(r.rc, 0) << sql;
+    EXPECT_NE(r.out.find("no such collation sequence: SQL_Latin1_General_CP1_CI_AS"),
+              std::string::npos)
+        << r.out;
+  }
+  // With it, the shell compares and matches as the engine does.
+  auto c = db::Open(db.cs());
+  const std::string hollis = std::to_string(
+      c->Open(u"SELECT count(*) FROM individual WHERE surname = 'Hollis'")->Field(0).ToLong());
+  c->Close();
+  EXPECT_NE(hollis, "0");
+  EXPECT_EQ(Shell(db.path(), "SELECT count(*) FROM individual WHERE surname = 'HOLLIS  ';\n"),
+            hollis + "\n");
+  EXPECT_EQ(Shell(db.path(), "SELECT count(*) FROM individual WHERE surname LIKE '[g-i]OLLIS';\n"),
+            hollis + "\n");
+}
+
+// A file made by an earlier version declares its text columns COLLATE NOCASE: the engine
+// uses it as it is, and the stock tools need nothing loaded.
+TEST(StockTools, ADatabaseWithNocaseColumnsKeepsWorking) {
+  TempDatabase db;
+  const std::string old = db.path() + ".nocase.db";
+  std::remove(old.c_str());
+  ASSERT_EQ(std::system(("sqlite3 " + db.path() +
+                         " .dump | sed 's/COLLATE SQL_Latin1_General_CP1_CI_AS/COLLATE NOCASE/g' | "
+                         "sqlite3 " +
+                         old)
+                            .c_str()),
+            0);
+  EXPECT_EQ(
+      RunShell(old, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%SQL_Latin1%';", false).out,
+      "0\n");
+  {
+    auto c = db::Open(u"Driver=SQLite;Database=" + FromUtf8(old));
+    c->Open(u"INSERT INTO individual (surname, forenames) VALUES ('Newman', 'Ann')");
+    EXPECT_EQ(
+        c->Open(u"SELECT forenames FROM individual WHERE surname = 'NEWMAN'")->Field(0).ToText(),
+        u"Ann");
+    c->Close();
+  }
+  db::ClearPool();
+  const ShellRun r = RunShell(
+      old, "INSERT INTO individual (surname) VALUES ('Shell');\nPRAGMA integrity_check;\n", false);
+  EXPECT_EQ(r.rc, 0) << r.out;
+  EXPECT_EQ(r.out, "ok\n");
+  for (const char* s : {"", "-wal", "-shm"}) std::remove((old + s).c_str());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 TEST(Writers, TransactionTakesTheWriteLockAtItsStartAndOthersWaitForIt) {
   TempDatabase db(false);
   sqlite3* other = nullptr;
-  ASSERT_EQ(sqlite3_open(db.path().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(OpenSqlite(db.path(), &other), SQLITE_OK);
   auto c = db::Open(db.cs());
   c->Open(u"BEGIN TRANSACTION");
   c->Open(u"SELECT count(*) FROM location");

@@ -11,7 +11,7 @@ const { chromium } = require('playwright-core');
 const site = process.env.VEXLAN256_SITE;
 const db = process.env.VEXLAN256_DB;
 const shots = process.env.VEXLAN256_SCREENSHOT_DIR;
-const sql = (q) => execFileSync('sqlite3', [db, q], { encoding: 'utf8' }).trim();
+const sql = (q) => execFileSync('sqlite3', ['-cmd', `.load ${process.env.VEXLAN256_COLLATION_EXTENSION}`, db, q], { encoding: 'utf8' }).trim();
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const refuse = (name, when, table) => sql(`CREATE TRIGGER ${name} BEFORE ${when} ON ${table} ` +
   "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");

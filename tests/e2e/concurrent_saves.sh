@@ -11,6 +11,7 @@
 # Loops are bounded in count; every process is waited for or killed by its pid.
 set -euo pipefail
 cmd=$(realpath "$1")
+. "$(dirname "$0")/lib/engine_tools.sh"  # sqlite3 with the engine's collation
 dir=$(mktemp -d /tmp/vexlan256-saves-XXXXXX)
 server=
 cleanup() {

@@ -16,7 +16,7 @@ const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'vexlan256-forms-e2e-'));
 const dbPath = path.join(tmp, 'site.db');
 const init = spawnSync(cmd, ['init-db', dbPath, '--sample'], { encoding: 'utf8' });
 assert.equal(init.status, 0, init.stderr);
-const sql = (q) => execFileSync('sqlite3', ['-separator', '|', dbPath, q], { encoding: 'utf8' })
+const sql = (q) => execFileSync('sqlite3', ['-cmd', `.load ${process.env.VEXLAN256_COLLATION_EXTENSION}`, '-separator', '|', dbPath, q], { encoding: 'utf8' })
   .replace(/\n$/, '');
 const ref = (code) => sql(`SELECT lookup_ref FROM lookup WHERE lookup_code = '${code}'`);
 const refs = (...codes) => codes.map(ref).join(',');

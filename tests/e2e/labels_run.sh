@@ -4,6 +4,7 @@
 # per-caller switch, and the connection string shared across classes of one thread.
 set -euo pipefail
 cmd=$1
+. "$(dirname "$0")/lib/engine_tools.sh"  # sqlite3 with the engine's collation
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 db="$tmp/site.db"

@@ -7,12 +7,13 @@ checks that every request was answered and that the database is consistent."""
 import http.client
 import os
 import re
-import sqlite3
 import subprocess
 import sys
 import threading
 import time
 import urllib.parse
+
+from engine_db import connect
 
 port, db, cmd = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 clients = int(os.environ.get("VEXLAN256_LOAD_CLIENTS", "8"))
@@ -20,7 +21,7 @@ seconds = float(os.environ.get("VEXLAN256_LOAD_SECONDS", "3"))
 
 
 def lookup(code):
-    with sqlite3.connect(db) as c:
+    with connect(db) as c:
         return c.execute("SELECT lookup_ref FROM lookup WHERE lookup_code = ?", (code,)).fetchone()[0]
 
 
@@ -33,7 +34,7 @@ for i in range(clients):
                '"Surname": "Client%d"}}' % i)
 subprocess.run([cmd, "run", "-"], input="\n".join(ops) + "\n", text=True, check=True,
                capture_output=True)
-with sqlite3.connect(db) as c:
+with connect(db) as c:
     people = [r[0] for r in c.execute(
         "SELECT individual_ref FROM individual WHERE forenames = 'Load' ORDER BY individual_ref")]
 ops = ops[:2]
@@ -122,7 +123,7 @@ print("load: %d clients, %.1f s, %d requests, %.0f requests/s, p99 %.1f ms, %d f
 for f in failures[:5]:
     print("  " + f)
 
-with sqlite3.connect(db) as c:
+with connect(db) as c:
     mains = c.execute(
         "SELECT individual_ref, count(*) FROM individual_loc WHERE main_location = 'Y' AND "
         "valid_to IS NULL GROUP BY individual_ref HAVING count(*) > 1").fetchall()

@@ -11,12 +11,13 @@ import atexit
 import os
 import re
 import shutil
-import sqlite3
 import subprocess
 import sys
 import tempfile
 import urllib.parse
 import urllib.request
+
+from engine_db import connect
 
 port, db, server = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
 seconds = max(1, int(float(os.environ.get("VEXLAN256_LOAD_SECONDS", "3")) // 3))
@@ -31,7 +32,7 @@ def memory(field):
     return 0
 
 
-with sqlite3.connect(db) as c:
+with connect(db) as c:
     person = c.execute(
         "SELECT i.individual_ref FROM individual i JOIN individual_loc l ON l.individual_ref = "
         "i.individual_ref AND l.main_location = 'Y' AND l.valid_to IS NULL JOIN lookup t ON "
@@ -123,7 +124,7 @@ print("load: server memory %d kB idle, %d kB at its peak (%.2fx)" % (idle, peak,
 
 markdown = os.environ.get("VEXLAN256_LOAD_MARKDOWN")
 if markdown and not problems:
-    with sqlite3.connect(db) as c:
+    with connect(db) as c:
         members = c.execute("SELECT count(*) FROM member").fetchone()[0]
     lines = ["", "## The site under load", "",
              "`tests/e2e/load.sh` on %d members: `wrk` with keep-alive on loopback, %d s a case, "

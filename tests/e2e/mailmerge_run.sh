@@ -3,6 +3,7 @@
 # a fresh sample database; rows are checked with the stock sqlite3 shell.
 set -euo pipefail
 cmd=$1
+. "$(dirname "$0")/lib/engine_tools.sh"  # sqlite3 with the engine's collation
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 db="$tmp/site.db"

@@ -5,6 +5,7 @@
 # that a loaded machine's slow fsyncs are not taken for a lock that is never freed.
 set -euo pipefail
 cmd=$1
+. "$(dirname "$0")/lib/engine_tools.sh"  # sqlite3 with the engine's collation
 processes=8
 amendments=200
 dir=$(mktemp -d /tmp/vexlan256-writers-XXXXXX)

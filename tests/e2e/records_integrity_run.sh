@@ -5,6 +5,7 @@
 # refused or encoded.
 set -euo pipefail
 cmd=$1
+. "$(dirname "$0")/lib/engine_tools.sh"  # sqlite3 with the engine's collation
 dir=$(mktemp -d /tmp/vexlan256-integrity-XXXXXX)
 holder=
 cleanup() {

@@ -7,6 +7,7 @@
 # read with the stock sqlite3 shell, and three more load-save rounds change none of them.
 set -euo pipefail
 cmd=$1
+. "$(dirname "$0")/lib/engine_tools.sh"  # sqlite3 with the engine's collation
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 db="$tmp/site.db"

@@ -14,7 +14,7 @@ const { chromium } = require('playwright-core');
 const site = process.env.VEXLAN256_SITE;
 const db = process.env.VEXLAN256_DB;
 const shots = process.env.VEXLAN256_SCREENSHOT_DIR;
-const sql = (q) => execFileSync('sqlite3', [db, q], { encoding: 'utf8' }).trim();
+const sql = (q) => execFileSync('sqlite3', ['-cmd', `.load ${process.env.VEXLAN256_COLLATION_EXTENSION}`, db, q], { encoding: 'utf8' }).trim();
 // Calls of the library through `vexlan256 run`, for set-up writes the stock shell
 // cannot make on the embedded database (its defaults use the engine's own functions).
 const run = (...ops) => execFileSync(process.env.VEXLAN256_CMD, ['run', '-'], {

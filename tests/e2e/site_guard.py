@@ -3,11 +3,11 @@ import html
 import re
 import select
 import socket
-import sqlite3
 import sys
 import threading
 import time
 
+from engine_db import connect
 from site_client import Site, message
 
 port, db, log = int(sys.argv[1]), sys.argv[2], sys.argv[3]
@@ -21,7 +21,7 @@ def check(name, ok, detail=""):
 
 
 def snapshot():
-    con = sqlite3.connect(db)
+    con = connect(db)
     digest = hashlib.sha256("\n".join(con.iterdump()).encode()).hexdigest()
     con.close()
     return digest
@@ -131,11 +131,11 @@ site.get("/report/instance?report=4&page=5")
 status, _, page = site.request("POST", "/report/instance?report=4&page=5&p1=FromQuery",
                                body=f"csrf_token={site.token}",
                                headers={"Origin": origin, "Content-Type": "application/x-www-form-urlencoded"})
-stored = sqlite3.connect(db).execute("SELECT count(*) FROM report_parameter WHERE parameter_value = 'FromQuery'").fetchone()[0]
+stored = connect(db).execute("SELECT count(*) FROM report_parameter WHERE parameter_value = 'FromQuery'").fetchone()[0]
 check("fields in the query string of a POST are not read", status == 400 and stored == 0, f"{status} {stored}")
 
 # ---- no change on GET: a merge statement that writes runs read-only in a preview ----
-con = sqlite3.connect(db)
+con = connect(db)
 con.execute("INSERT INTO web_mailmerge (merge_field, merge_description, merge_sql) VALUES ('[WRITES]', 'Writes', "
             "'UPDATE member SET account_name = ''written by a preview'' WHERE member_ref = [/MEM]')")
 con.execute("INSERT INTO web_mailmerge_permission (web_mailmerge_ref, web_mailmerge_group_ref) "
@@ -150,7 +150,7 @@ for path in ["/", "/person?person=1", "/address?person=1", "/quick?person=1", "/
              "/reports", "/report?report=4", "/report/instance?report=4&page=5", "/statements",
              "/statement.docx?programme=1", "/person/new", "/contact/new?org=1"]:
     site.get(path)
-written = sqlite3.connect(db).execute(
+written = connect(db).execute(
     "SELECT count(*) FROM member WHERE account_name = 'written by a preview'").fetchone()[0]
 check("a mail merge preview's writing statement changed nothing", written == 0, written)
 check("no GET changed the database", snapshot() == before)
@@ -201,7 +201,7 @@ failed_pages.append(page)
 check("a failed page create answers with an error page", 400 <= status < 600 and message(page), f"{status} {message(page)!r}")
 
 # A locked database: every save reports it the same way, as a busy database (503).
-locker = sqlite3.connect(db, isolation_level=None, timeout=1)
+locker = connect(db, isolation_level=None, timeout=1)
 locker.execute("BEGIN IMMEDIATE")
 locker.execute("UPDATE web_config SET setting = setting")
 for route, fields in [("/labels", {"on": "1"}), ("/report/instance", {"report": "4", "page": "5", "p1": "x"}),

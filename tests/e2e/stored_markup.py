@@ -1,9 +1,9 @@
 import html
 import re
-import sqlite3
 import sys
 import urllib.parse
 
+from engine_db import connect
 from site_client import Site
 
 port, db = int(sys.argv[1]), sys.argv[2]
@@ -16,7 +16,7 @@ RAW = re.compile(r'"><q-x>|<q-x>')
 KEEP = {("web_mailmerge", "merge_sql"), ("web_config", "setting"), ("web_config", "global_config"),
         ("report", "asp_file_name_new")}
 
-con = sqlite3.connect(db)
+con = connect(db)
 columns = 0
 for (table,) in con.execute("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'vx_%'"):
     for _, col, ctype, *_ in con.execute(f'PRAGMA table_info("{table}")'):

@@ -8,5 +8,5 @@ cmd="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
 export VEXLAN256_REPORT_HASH_KEY="e2e-$RANDOM$RANDOM"
 . "$here/lib/sample_site.sh"
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here/lib" python3 "$here/stored_markup.py" "$port" "$db" ||
+PYTHONDONTWRITEBYTECODE=1 python3 "$here/stored_markup.py" "$port" "$db" ||
   { echo "--- server log"; cat "$work/serve.log"; exit 1; }

@@ -3,6 +3,7 @@
 # Server's numbers, and reads an unseparated date as that date.
 set -euo pipefail
 cmd=$1
+. "$(dirname "$0")/lib/engine_tools.sh"  # sqlite3 with the engine's collation
 dir=$(mktemp -d /tmp/vexlan256-strict-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 db=$dir/site.db

@@ -13,3 +13,12 @@ env -u LD_LIBRARY_PATH "$cmd" --version
 printf '%s\n' '{"new": "vexlan256.Helper", "as": "h"}' \
   '{"call": "h.returnSQLFriendlyString", "args": ["O'"'"'Brien"]}' |
   env -u LD_LIBRARY_PATH "$cmd" run -
+# The collation's SQLite extension is installed beside the library, and the stock shell
+# compares an installed database's texts with it.
+lib=$(dirname "$(find "$tmp/prefix" -name 'libvexlan256.so' | head -1)")
+[ -f "$lib/libvexlan256_collation.so" ] || { echo "no libvexlan256_collation.so in $lib"; exit 1; }
+env -u LD_LIBRARY_PATH "$cmd" init-db "$tmp/site.db" --sample >/dev/null
+found=$(sqlite3 -cmd ".load $lib/libvexlan256_collation" "$tmp/site.db" \
+  "SELECT count(*) FROM individual WHERE surname = 'HOLLIS  '")
+[ "$found" -ge 1 ] || { echo "the installed collation found no Hollis: $found"; exit 1; }
+echo "installed collation finds $found"

@@ -29,5 +29,5 @@ for _ in $(seq 100); do
   kill -0 "$server" 2>/dev/null || { cat "$work/flask.log"; exit 1; }
   sleep 0.1
 done
-NODE_PATH="$e2e/node_modules" EXAMPLE_URL="http://127.0.0.1:$port" DB="$work/site.db" \
+VEXLAN256_COLLATION_EXTENSION="$build/libvexlan256_collation.so" NODE_PATH="$e2e/node_modules" EXAMPLE_URL="http://127.0.0.1:$port" DB="$work/site.db" \
   node "$root/tests/python/browser_check.js" || { cat "$work/flask.log"; exit 1; }

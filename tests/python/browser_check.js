@@ -7,7 +7,7 @@ const assert = require('assert/strict');
 const { chromium } = require('playwright-core');
 
 const base = process.env.EXAMPLE_URL;
-const sql = (q) => execFileSync('sqlite3', [process.env.DB, q], { encoding: 'utf8' }).trim();
+const sql = (q) => execFileSync('sqlite3', ['-cmd', `.load ${process.env.VEXLAN256_COLLATION_EXTENSION}`, process.env.DB, q], { encoding: 'utf8' }).trim();
 
 (async () => {
   const executablePath = execSync('command -v chromium', { encoding: 'utf8' }).trim();

@@ -68,6 +68,7 @@ def test_threads_each_with_their_own_database_connection_and_dictionary(sample_d
         path = tmp_path / f"thread{i}.db"
         shutil.copy(sample_db, path)
         with sqlite3.connect(path) as c:
+            c.create_collation(vexlan256.COLLATION, vexlan256.collate)
             c.execute("UPDATE web_text SET web_text = ? WHERE web_text_area = 'General' AND "
                       "web_text_label = 'Address1'", (f"Address of {i}:",))
         dbs.append(path)

@@ -31,7 +31,7 @@ class ReportUnits : public ReportDb {
   // by hand).
   void Raw(const std::string& sql) {
     sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(db_.path().c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(OpenSqlite(db_.path(), &h), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(h);
     sqlite3_close(h);

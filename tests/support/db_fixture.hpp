@@ -12,10 +12,24 @@
 #include <vector>
 
 #include "platform/db/database.hpp"
+#include "platform/db/sqlite/collation_sqlite.hpp"
 #include "vexlan256/address.hpp"
 #include "vexlan256/settings.hpp"
 
 namespace vexlan256::testing {
+
+// sqlite3_open with the engine's collation and LIKE, which every text column of an engine
+// database names, as any SQLite client of such a file needs.
+inline int OpenSqlite(const std::string& path, sqlite3** db) {
+  const int rc = sqlite3_open(path.c_str(), db);
+  return rc == SQLITE_OK ? db::sqlite::RegisterCollation(*db) : rc;
+}
+
+// The stock sqlite3 shell with the engine's collation loaded from the extension the build
+// makes, for a command line: `StockShell() + " file.db ..."`.
+inline std::string StockShell() {
+  return std::string("sqlite3 -cmd \".load ") + VEXLAN256_COLLATION + "\"";
+}
 
 class TempDatabase {
  public:
@@ -60,7 +74,7 @@ class DbTest : public ::testing::Test {
     ts.ConnectionString = db_.cs();
     ts.TextID = textId_;
     path_ = db_.path();
-    ASSERT_EQ(sqlite3_open(path_.c_str(), &raw_), SQLITE_OK);
+    ASSERT_EQ(OpenSqlite(path_, &raw_), SQLITE_OK);
     sqlite3_busy_timeout(raw_, 2000);
   }
   void TearDown() override {

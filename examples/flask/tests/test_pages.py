@@ -3,6 +3,15 @@ import re
 import sqlite3
 
 import pytest
+import vexlan256
+
+
+def connect(db):
+    """Python's sqlite3 on the site's database, with the engine's collation."""
+    c = sqlite3.connect(db)
+    c.create_collation(vexlan256.COLLATION, vexlan256.collate)
+    return c
+
 
 VALIDATE = "Add1,Address:|Town,Town:|Postcode,Postcode:|Cref,Country:|"
 
@@ -26,7 +35,7 @@ def posted(html, **changes):
 
 
 def main_address(db, person):
-    with sqlite3.connect(db) as c:
+    with connect(db) as c:
         return c.execute(
             "SELECT l.address1, l.town, l.postcode FROM individual_loc x JOIN location l ON "
             "l.location_ref = x.location_ref WHERE x.individual_ref = ? AND x.main_location = 'Y' "
@@ -84,12 +93,12 @@ def test_the_person_search_finds_members_by_dedupe(client, db, query, answer):
     r = client.get(f"/person/search?{query}")
     assert r.status_code == 200
     assert answer in r.get_data(as_text=True)
-    with sqlite3.connect(db) as c:
+    with connect(db) as c:
         assert c.execute("SELECT count(*) FROM individual").fetchone()[0] == 3
 
 
 def test_the_person_search_tells_several_matches(client, db):
-    with sqlite3.connect(db) as c:
+    with connect(db) as c:
         c.execute("INSERT INTO individual (forenames, surname) VALUES ('Ann', 'Hollis')")
         ref = c.execute("SELECT max(individual_ref) FROM individual").fetchone()[0]
         c.execute("INSERT INTO member (individual_ref) VALUES (?)", (ref,))

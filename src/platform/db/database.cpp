@@ -182,6 +182,7 @@ struct PoolEntry {
   std::string path;
   ino_t inode = 0;
   dev_t device = 0;
+  std::uint64_t checkedInCall = 0;  // the member call that last found the file at its path
 };
 
 // Connection strings hashed and compared as views, so that asking the pool for one
@@ -226,6 +227,14 @@ Pool& ThreadPool() {
 }
 
 thread_local std::uint64_t statement_count = 0;
+
+// The member call running on the thread: its serial number (0 outside any) and depth.
+struct MemberCalls {
+  int depth = 0;
+  std::uint64_t serial = 0;
+  std::uint64_t current = 0;
+};
+thread_local MemberCalls member_calls;
 
 constexpr std::size_t kMaxIdlePerKey = 8;
 
@@ -302,14 +311,25 @@ void ClearPool() { ThreadPool().Clear(); }
 
 std::uint64_t StatementCount() { return statement_count; }
 
+void BeginCall() {
+  if (member_calls.depth++ == 0) member_calls.current = ++member_calls.serial;
+}
+
+void EndCall() {
+  if (member_calls.depth > 0 && --member_calls.depth == 0) member_calls.current = 0;
+}
+
 std::shared_ptr<Connection> Open(TextView connectionString) {
   Pool& pool = ThreadPool();
+  const std::uint64_t call = member_calls.current;
   if (pool.on) {
     auto& list = pool.List(connectionString);
     while (!list.empty()) {
       PoolEntry entry = std::move(list.back());
       list.pop_back();
-      if (entry.embedded && !StillAtPath(entry)) continue;  // stale: open afresh below
+      const bool checked = call != 0 && entry.checkedInCall == call;
+      if (entry.embedded && !checked && !StillAtPath(entry)) continue;  // stale: open afresh
+      entry.checkedInCall = call;
       return std::make_shared<PooledConnection>(std::move(entry));
     }
   }
@@ -326,6 +346,7 @@ std::shared_ptr<Connection> Open(TextView connectionString) {
     const Text* db = cs.Find(u"Database");
     entry.path = db ? ToUtf8(*db) : std::string();
     FileIdentity(entry.path, entry.inode, entry.device);
+    entry.checkedInCall = call;
   } else {
     entry.connection = OpenOdbc(connectionString);
   }

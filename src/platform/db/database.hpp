@@ -100,6 +100,12 @@ void SetPooling(bool on);
 // Drops the calling thread's idle pooled connections.
 void ClearPool();
 
+// One call of a public member on the calling thread, from BeginCall to EndCall (nested
+// calls join the outermost): a pooled connection's database file is checked against its
+// path once per call instead of at every checkout.
+void BeginCall();
+void EndCall();
+
 // Statements and procedure calls run on the calling thread's connections so far (a
 // figure for benchmarks and tests of statement counts).
 std::uint64_t StatementCount();

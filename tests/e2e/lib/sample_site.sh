@@ -1,6 +1,8 @@
 # Sourced by the site's e2e scripts: a fresh sample database in a temporary folder and
 # `vexlan256 serve` on a free port of 127.0.0.1, stopped and removed on exit.
-# Needs $cmd (the command); sets $work, $db, $port and $server.
+# Needs $cmd (the command); sets $work, $db, $port and $server, and gives the sqlite3 shell
+# and Python the engine's collation (engine_tools.sh).
+. "$(dirname "${BASH_SOURCE[0]}")/engine_tools.sh"
 work="$(mktemp -d)"
 server=""
 cleanup() {

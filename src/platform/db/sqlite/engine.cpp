@@ -2,19 +2,14 @@
 // stored procedures kept in the database file.
 #include <sqlite3.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/db/internal.hpp"
@@ -22,6 +17,7 @@
 #include "platform/db/sqlite/engine_parts.hpp"
 #include "platform/db/sqlite/functions.hpp"
 #include "platform/db/sqlite/translator.hpp"
+#include "platform/db/sqlite/writers.hpp"
 
 namespace vexlan256::db {
 
@@ -69,73 +65,15 @@ struct Frame {
   std::unique_ptr<BufferedRowSet> rows;
 };
 
-// The writers of one database file in this process, served in the order they asked:
-// SQLite lets one writer in at a time, and its busy handler's growing sleeps let a late
-// writer overtake one that has waited long. A writer takes a ticket and waits for it
-// to come up; one that gives up leaves its ticket to be skipped.
-class WriterQueue {
- public:
-  // Waits up to `timeout` for this writer's turn; false when it did not come.
-  bool Enter(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(m_);
-    const std::uint64_t ticket = next_++;
-    if (cv_.wait_for(lock, timeout, [&] { return serving_ == ticket; })) return true;
-    abandoned_.insert(ticket);
-    return false;
-  }
-  void Leave() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      ++serving_;
-      while (abandoned_.erase(serving_) != 0) ++serving_;
-    }
-    cv_.notify_all();
-  }
-
-  // The queue of the file `path` names (by device and inode, so that every spelling of
-  // its path shares one); null when the file cannot be asked.
-  static std::shared_ptr<WriterQueue> Of(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return nullptr;
-    static std::mutex registryMutex;
-    static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<WriterQueue>> registry;
-    std::lock_guard<std::mutex> lock(registryMutex);
-    std::weak_ptr<WriterQueue>& slot = registry[{st.st_dev, st.st_ino}];
-    std::shared_ptr<WriterQueue> q = slot.lock();
-    if (!q) slot = q = std::make_shared<WriterQueue>();
-    return q;
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::uint64_t next_ = 0, serving_ = 0;
-  std::set<std::uint64_t> abandoned_;
-};
-
-// SQLite's busy handler for a lock held by another process or by a statement outside
-// the queue: short, even waits up to the timeout (SQLite's own sleep up to 100 ms at a
-// time, so a waiter can sleep on long after the lock is free).
-struct BusyWait {
-  int timeoutMs = 5000;
-  std::chrono::steady_clock::time_point start;
-  static int Handler(void* arg, int count) {
-    auto* self = static_cast<BusyWait*>(arg);
-    const auto now = std::chrono::steady_clock::now();
-    if (count == 0) self->start = now;
-    if (now - self->start >= std::chrono::milliseconds(self->timeoutMs)) return 0;
-    std::this_thread::sleep_for(std::chrono::microseconds(count < 20 ? 100 : 1000));
-    return 1;
-  }
-};
-
 class SqliteConnection : public Connection {
  public:
-  SqliteConnection(sqlite3* db, int timeoutMs, std::shared_ptr<WriterQueue> queue)
+  // `groupCommit`: each commit is synced with the file's other writers (CommitSync).
+  SqliteConnection(sqlite3* db, int timeoutMs, std::shared_ptr<WriterQueue> queue, bool groupCommit)
       : db_(db), queue_(std::move(queue)) {
     sqlite::RegisterFunctions(db_, &scope_);
     busy_.timeoutMs = timeoutMs;
     sqlite3_busy_handler(db_, &BusyWait::Handler, &busy_);
+    if (groupCommit && queue_) sync_.Attach(db_, queue_);
   }
   ~SqliteConnection() override {
     cache_.clear();
@@ -155,7 +93,7 @@ class SqliteConnection : public Connection {
     const Batch b = Compile(source);
     frame.literals = b.literals.get();
     frame.source = &source;
-    Run(*b.compiled, frame);
+    RunDurably(*b.compiled, frame);
     auto rows = frame.rows ? std::move(frame.rows) : std::make_unique<BufferedRowSet>();
     rows->SetCursor(cursor);
     return rows;
@@ -197,6 +135,7 @@ class SqliteConnection : public Connection {
       Fail(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
     RunKept(commit_, "COMMIT");
     LeaveQueue();
+    Settle();
   }
   void Rollback() override {
     if (!sqlite3_get_autocommit(db_)) RunKept(rollback_, "ROLLBACK");
@@ -610,6 +549,22 @@ class SqliteConnection : public Connection {
     if (rc != SQLITE_DONE) FailFromSqlite(db_, rc);
   }
 
+  // A batch's commits are on disk before it returns, also when it fails after one.
+  void RunDurably(Compiled& c, Frame& frame) {
+    try {
+      Run(c, frame);
+    } catch (...) {
+      sync_.Settle();
+      throw;
+    }
+    Settle();
+  }
+  void Settle() {
+    if (const int rc = sync_.Settle(); rc != SQLITE_OK)
+      Fail(-2147467259,
+           std::string("The commit could not be written to disk (") + sqlite3_errstr(rc) + ").");
+  }
+
   void LeaveQueue() noexcept {
     if (!inQueue_) return;
     inQueue_ = false;
@@ -678,6 +633,7 @@ class SqliteConnection : public Connection {
   std::shared_ptr<WriterQueue> queue_;
   bool inQueue_ = false;  // this connection's turn in the queue is now
   BusyWait busy_;
+  CommitSync sync_;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
@@ -794,7 +750,7 @@ std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<P
   const auto outer = scope_.identity;
   scope_.identity.reset();
   try {
-    Run(*c, frame);
+    RunDurably(*c, frame);
   } catch (...) {
     scope_.identity = outer;
     throw;
@@ -834,19 +790,21 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
   int timeout = 5000;
   if (const Text* t = cs.Find(u"Timeout")) timeout = std::atoi(ToUtf8(*t).c_str());
   sqlite3_busy_timeout(db, timeout);
-  // Durability: FULL (the default) syncs the log at every commit, so a commit that
-  // returned survives a power loss; NORMAL syncs only at checkpoints, which is faster
-  // but may lose the last commits (never the file's consistency) when the power fails.
-  const char* synchronous = "PRAGMA synchronous=FULL";
+  // Durability: FULL (the default) syncs the log before a commit returns, so a commit
+  // that returned survives a power loss; NORMAL syncs only at checkpoints, which is
+  // faster but may lose the last commits (never the file's consistency) when the power
+  // fails.
+  bool full = true;
   if (const Text* sync = cs.Find(u"Synchronous")) {
     if (EqualsNoCase(*sync, u"NORMAL")) {
-      synchronous = "PRAGMA synchronous=NORMAL";
+      full = false;
     } else if (!EqualsNoCase(*sync, u"FULL")) {
       sqlite3_close_v2(db);
       Fail(4060, "Cannot open database \"" + file + "\": Synchronous must be FULL or NORMAL.");
     }
   }
-  sqlite3_exec(db, synchronous, nullptr, nullptr, nullptr);
+  sqlite3_exec(db, full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr, nullptr,
+               nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   // Reading the schema now turns a file that is no database into a failure to connect.
@@ -877,12 +835,26 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
     }
   }
   sqlite3_finalize(mode);
+  // On a log file, FULL is kept by the writers' group commit (CommitSync): SQLite writes
+  // a commit without its sync and the commit returns only after a sync shared with the
+  // file's other writers.
+  std::shared_ptr<WriterQueue> queue = WriterQueue::Of(file);
+  bool groupCommit = false;
+  mode = nullptr;
+  if (full && queue &&
+      sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+      sqlite3_step(mode) == SQLITE_ROW) {
+    const unsigned char* m = sqlite3_column_text(mode, 0);
+    groupCommit = m && std::strcmp(reinterpret_cast<const char*>(m), "wal") == 0;
+  }
+  sqlite3_finalize(mode);
+  if (groupCommit) sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
   // ApplicationIntent=ReadOnly (SQL Server's key for a read-only session) makes every
   // write on this connection fail, as a login granted SELECT only would.
   if (const Text* intent = cs.Find(u"ApplicationIntent");
       intent && ToLowerAscii(*intent) == u"readonly")
     sqlite3_exec(db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
-  auto connection = std::make_unique<SqliteConnection>(db, timeout, WriterQueue::Of(file));
+  auto connection = std::make_unique<SqliteConnection>(db, timeout, std::move(queue), groupCommit);
   // A login language, as SQL Server's logins have one: the date texts of its statements are
   // read in the order the library gives every SQL Server connection (the site's), and a
   // yyyy-mm-dd text as SQL Server reads it under that order.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/sqlite/collation.hpp"
+#include "platform/db/sqlite/collation_sqlite.hpp"
 #include "platform/db/sqlite/functions_parts.hpp"
 #include "vexlan256/variant.hpp"
 
@@ -444,6 +446,7 @@ void Convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tryOnly)
       return;
     }
     sqlite3_result_int64(ctx, i);
+    if (type == "bigint") sqlite3_result_subtype(ctx, kBigintSubtype);
     return;
   }
   if (type == "float" || type == "real" || type == "decimal" || type == "numeric" ||
@@ -499,31 +502,6 @@ void Convert(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool tryOnly)
     return;
   }
   ResultError(ctx, 40000, "The embedded engine does not support CONVERT to " + type + ".");
-}
-
-// A code point folded as SQL Server's default collation folds case: every letter of
-// Windows-1252 (ASCII, the Latin-1 letters, Š Œ Ž Ÿ) to its capital; accents stay.
-char32_t FoldCase(char32_t c) {
-  if (c >= U'a' && c <= U'z') return c - 32;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-  if (c == 0x161 || c == 0x153 || c == 0x17E) return c - 1;
-  if (c == 0xFF) return 0x178;
-  return c;
-}
-
-// The code points of a UTF-8 text with the byte offset at which each starts (and the end).
-void CodePoints(const std::string& s, std::vector<char32_t>& cps, std::vector<std::size_t>& at) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t c = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t k = 1; k < n && i + k < s.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    cps.push_back(c);
-    at.push_back(i);
-    i += n;
-  }
-  at.push_back(s.size());
 }
 
 // replace(text, pattern, by) matching the pattern as the default collation compares: without
@@ -643,8 +621,6 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
   static const Fn fns[] = {
       {"getdate", 0, GetDate, false},
       {"vx_getutcdate", 0, GetUtcDate, false},
-      {"vx_add", -1, Add, true},
-      {"vx_terms", -1, HoldTerms, false},
       {"vx_datetime", 1, DateTime, true},
       {"vx_fit_text", 2, FitText, true},
       {"vx_fit_int", 2, FitInt, true},
@@ -654,7 +630,6 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
       {"vx_try_convert", 2, TryConvertFn, true},
       {"vx_try_convert", 3, TryConvertFn, true},
       {"vx_len", 1, Len, true},
-      {"vx_divisor", 1, Divisor, true},
       {"vx_replace", 3, Replace, true},
       {"vx_left", 2, Left, true},
       {"vx_right", 2, Right, true},
@@ -670,8 +645,10 @@ void RegisterFunctions(sqlite3* db, ScopeState* scope) {
     sqlite3_create_function_v2(db, f.name, f.args,
                                SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr,
                                f.fn, nullptr, nullptr, nullptr);
+  RegisterArithmetic(db);
   sqlite3_create_function_v2(db, "scope_identity", 0, SQLITE_UTF8, scope, ScopeIdentity, nullptr,
                              nullptr, nullptr);
+  RegisterCollation(db);
 }
 
 }  // namespace vexlan256::db::sqlite

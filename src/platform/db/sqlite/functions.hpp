@@ -14,6 +14,7 @@ struct ScopeState {
   std::optional<sqlite3_int64> identity;
 };
 
+// With the collation and LIKE of collation_sqlite.hpp.
 void RegisterFunctions(sqlite3* db, ScopeState* scope);
 
 // Dates are stored as 'yyyy-mm-dd hh:nn:ss.fff' (23 characters).

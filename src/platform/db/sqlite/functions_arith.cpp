@@ -1,8 +1,11 @@
 // SQL Server's arithmetic operators as SQLite functions: + joins texts and adds numbers, a
-// number added to a date adds days, a divisor of 0 fails.
+// date plus or minus a number moves by days, int arithmetic overflows past int and bigint
+// past 64 bits, a divisor of 0 fails.
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,28 +46,37 @@ bool TextNumber(const std::string& s, bool& isInt, sqlite3_int64& i, double& d) 
 
 namespace {
 
-// a + b: texts are joined, numbers added, null gives null; a date plus a number adds days.
 bool FitsInt(sqlite3_int64 x) { return x >= INT32_MIN && x <= INT32_MAX; }
 
-// One operand of a + chain: a value read from SQLite or a step's result.
+// One operand of an operator: a value read from SQLite or a step's result. `big` marks a
+// bigint: a value CAST or CONVERTed to bigint, read from a bigint column, outside int's
+// range, or computed from one of these (SQLite's subtype carries it from call to call).
 struct Operand {
   int type = SQLITE_NULL;
   sqlite3_int64 i = 0;
   double d = 0;
   std::string s;
+  bool big = false;
 };
 
 void Read(sqlite3_value* v, Operand& o) {
   o.type = sqlite3_value_type(v);
-  if (o.type == SQLITE_INTEGER)
+  if (o.type == SQLITE_INTEGER) {
     o.i = sqlite3_value_int64(v);
-  else if (o.type == SQLITE_FLOAT)
+    o.big = !FitsInt(o.i) || sqlite3_value_subtype(v) == kBigintSubtype;
+  } else if (o.type == SQLITE_FLOAT) {
     o.d = sqlite3_value_double(v);
-  else if (o.type == SQLITE_TEXT || o.type == SQLITE_BLOB)
+  } else if (o.type == SQLITE_TEXT || o.type == SQLITE_BLOB) {
     o.s = ValueText(v);
+  }
 }
 
 bool IsText(const Operand& o) { return o.type == SQLITE_TEXT || o.type == SQLITE_BLOB; }
+
+bool IsDate(const Operand& o) {
+  return IsText(o) && IsStoredDate(reinterpret_cast<const unsigned char*>(o.s.data()),
+                                   static_cast<int>(o.s.size()));
+}
 
 bool OperandNumber(sqlite3_context* ctx, const Operand& o, bool& isInt, sqlite3_int64& i, double& d,
                    const char* targetType) {
@@ -83,8 +95,50 @@ bool OperandNumber(sqlite3_context* ctx, const Operand& o, bool& isInt, sqlite3_
   return true;
 }
 
-// acc = acc + b, one step of SQL Server's +; false with the error set when it fails.
-bool AddStep(sqlite3_context* ctx, Operand& a, const Operand& b) {
+// SQL Server's operators, as the translator writes them between the terms of vx_arith.
+enum class Op : std::uint8_t { Add, Subtract, Multiply, Divide, Modulo };
+
+const char* NameOf(Op op) {
+  static const char* const names[] = {"add", "subtract", "multiply", "divide", "modulo"};
+  return names[static_cast<int>(op)];
+}
+
+bool OverflowError(sqlite3_context* ctx, const char* type) {
+  ResultError(
+      ctx, 8115,
+      std::string("Arithmetic overflow error converting expression to data type ") + type + ".");
+  return false;
+}
+
+bool DivideByZero(sqlite3_context* ctx) {
+  ResultError(ctx, 8134, "Divide by zero error encountered.");
+  return false;
+}
+
+// The integer result of `op`; false on 64-bit overflow or a divisor of 0.
+bool IntStep(sqlite3_context* ctx, Op op, sqlite3_int64 x, sqlite3_int64 y, sqlite3_int64& r) {
+  switch (op) {
+    case Op::Add:
+      return !__builtin_add_overflow(x, y, &r) || OverflowError(ctx, "bigint");
+    case Op::Subtract:
+      return !__builtin_sub_overflow(x, y, &r) || OverflowError(ctx, "bigint");
+    case Op::Multiply:
+      return !__builtin_mul_overflow(x, y, &r) || OverflowError(ctx, "bigint");
+    case Op::Divide:
+      if (y == 0) return DivideByZero(ctx);
+      if (x == INT64_MIN && y == -1) return OverflowError(ctx, "bigint");
+      r = x / y;  // truncates toward zero, as SQL Server's integer division does
+      return true;
+    case Op::Modulo:
+      if (y == 0) return DivideByZero(ctx);
+      r = y == -1 ? 0 : x % y;
+      return true;
+  }
+  return false;
+}
+
+// a = a op b, one step of SQL Server's operator; false with the error set when it fails.
+bool Step(sqlite3_context* ctx, Op op, Operand& a, const Operand& b) {
   if (a.type == SQLITE_NULL || b.type == SQLITE_NULL) {
     a.type = SQLITE_NULL;
     return true;
@@ -92,17 +146,38 @@ bool AddStep(sqlite3_context* ctx, Operand& a, const Operand& b) {
   const bool ta = IsText(a);
   const bool tb = IsText(b);
   if (ta && tb) {
-    a.s += b.s;
-    a.type = SQLITE_TEXT;
-    return true;
+    if (op == Op::Add) {
+      a.s += b.s;
+      a.type = SQLITE_TEXT;
+      return true;
+    }
+    // A datetime less a datetime is the time between them, counted from 1900-01-01.
+    if (op == Op::Subtract && IsDate(a) && IsDate(b)) {
+      std::string r;
+      if (DaysToStored(StoredDateSerial(a.s.c_str()) - StoredDateSerial(b.s.c_str()), r) !=
+          DateRead::Ok)
+        return OverflowError(ctx, "datetime");
+      a.s = std::move(r);
+      return true;
+    }
+    ResultError(ctx, 8117,
+                std::string("Operand data type ") + (IsDate(a) ? "datetime" : "varchar") +
+                    " is invalid for " + NameOf(op) + " operator.");
+    return false;
   }
   if (ta != tb) {
     const Operand& text = ta ? a : b;
     const Operand& num = ta ? b : a;
-    if (IsStoredDate(reinterpret_cast<const unsigned char*>(text.s.data()),
-                     static_cast<int>(text.s.size()))) {
-      const double serial = StoredDateSerial(text.s.c_str()) +
-                            (num.type == SQLITE_INTEGER ? static_cast<double>(num.i) : num.d);
+    if (IsDate(text)) {
+      // A date plus or minus a number of days (a date less a number, not a number less a date).
+      if (op != Op::Add && !(op == Op::Subtract && ta)) {
+        ResultError(
+            ctx, 8117,
+            std::string("Operand data type datetime is invalid for ") + NameOf(op) + " operator.");
+        return false;
+      }
+      const double days = num.type == SQLITE_INTEGER ? static_cast<double>(num.i) : num.d;
+      const double serial = StoredDateSerial(text.s.c_str()) + (op == Op::Add ? days : -days);
       std::string r;
       if (DaysToStored(serial - 2.0, r) != DateRead::Ok) {
         ResultError(ctx, 517, "Adding a value to a 'datetime' column caused an overflow.");
@@ -116,34 +191,54 @@ bool AddStep(sqlite3_context* ctx, Operand& a, const Operand& b) {
   bool ia = true, ib = true;
   sqlite3_int64 xa = 0, xb = 0;
   double da = 0, db = 0;
-  const char* target = ((ta ? b : a).type == SQLITE_FLOAT) ? "float" : "int";
+  const Operand& other = ta ? b : a;
+  const char* target = other.type == SQLITE_FLOAT ? "float" : other.big ? "bigint" : "int";
   if (!OperandNumber(ctx, a, ia, xa, da, target)) return false;
   if (!OperandNumber(ctx, b, ib, xb, db, target)) return false;
   a.s.clear();
   if (ia && ib) {
-    sqlite3_int64 r;
-    if (__builtin_add_overflow(xa, xb, &r)) {
-      ResultError(ctx, 8115,
-                  "Arithmetic overflow error converting expression to data type bigint.");
-      return false;
-    }
-    // Integers carry no declared type here; two in int's range are taken as int, whose sum
-    // SQL Server keeps in int (the schema has no bigint columns).
-    if (FitsInt(xa) && FitsInt(xb) && !FitsInt(r)) {
-      ResultError(ctx, 8115, "Arithmetic overflow error converting expression to data type int.");
-      return false;
-    }
+    // Integers carry no declared type: one in int's range is an int unless it is marked
+    // bigint, and int op int stays in int, as SQL Server keeps it.
+    const bool big = a.big || b.big || !FitsInt(xa) || !FitsInt(xb);
+    sqlite3_int64 r = 0;
+    if (!IntStep(ctx, op, xa, xb, r)) return false;
+    if (!big && !FitsInt(r)) return OverflowError(ctx, "int");
     a.type = SQLITE_INTEGER;
     a.i = r;
+    a.big = big;
     return true;
   }
+  const double x = ia ? static_cast<double>(xa) : da;
+  const double y = ib ? static_cast<double>(xb) : db;
+  double r = 0;
+  switch (op) {
+    case Op::Add:
+      r = x + y;
+      break;
+    case Op::Subtract:
+      r = x - y;
+      break;
+    case Op::Multiply:
+      r = x * y;
+      break;
+    case Op::Divide:
+      if (y == 0.0) return DivideByZero(ctx);
+      r = x / y;
+      break;
+    case Op::Modulo:
+      if (y == 0.0) return DivideByZero(ctx);
+      r = std::fmod(x, y);
+      break;
+  }
+  if (!std::isfinite(r)) return OverflowError(ctx, "float");
   a.type = SQLITE_FLOAT;
-  a.d = (ia ? static_cast<double>(xa) : da) + (ib ? static_cast<double>(xb) : db);
+  a.d = r;
+  a.big = false;
   return true;
 }
 
-// A chain's terms held for a later vx_add: the translator groups chains longer than a
-// function takes arguments as vx_add(vx_terms(...), vx_terms(...), ...), only two or
+// A chain's terms held for a later vx_add or vx_arith: the translator groups chains longer
+// than a function takes arguments as vx_add(vx_terms(...), vx_terms(...), ...), only two or
 // three calls deep, and the fold still runs left to right over every term.
 const char* const kTermsType = "vx_terms";
 using Terms = std::vector<Operand>;
@@ -157,7 +252,38 @@ void Gather(sqlite3_value* v, Terms& out) {
   Read(v, out.back());
 }
 
+void Result(sqlite3_context* ctx, const Operand& r) {
+  switch (r.type) {
+    case SQLITE_NULL:
+      sqlite3_result_null(ctx);
+      break;
+    case SQLITE_INTEGER:
+      sqlite3_result_int64(ctx, r.i);
+      if (r.big) sqlite3_result_subtype(ctx, kBigintSubtype);
+      break;
+    case SQLITE_FLOAT:
+      sqlite3_result_double(ctx, r.d);
+      break;
+    case SQLITE_BLOB:
+      sqlite3_result_blob(ctx, r.s.data(), static_cast<int>(r.s.size()), SQLITE_TRANSIENT);
+      break;
+    default:
+      sqlite3_result_text(ctx, r.s.c_str(), static_cast<int>(r.s.size()), SQLITE_TRANSIENT);
+  }
+}
+
+bool OpOf(const Operand& o, Op& op) {
+  if (o.type != SQLITE_TEXT || o.s.size() != 1) return false;
+  static const char ops[] = "+-*/%";
+  const char* at = std::strchr(ops, o.s[0]);
+  if (!at) return false;
+  op = static_cast<Op>(at - ops);
+  return true;
+}
+
 }  // namespace
+
+namespace {
 
 void HoldTerms(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto* terms = new Terms();
@@ -165,45 +291,78 @@ void HoldTerms(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_pointer(ctx, terms, kTermsType, [](void* p) { delete static_cast<Terms*>(p); });
 }
 
-// a + b + c ...: folded left to right, each step as SQL Server's + of two operands.
-void Add(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+// vx_add(a, b, c, ...): a + b + c ..., folded left to right.
+// vx_arith(a, '-', b, '*', c, ...): the operators between the terms, folded left to right
+// (the translator nests calls for precedence). Each step is SQL Server's operator on two.
+void Fold(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const bool withOps = sqlite3_user_data(ctx) != nullptr;
   Terms terms;
   for (int k = 0; k < argc; ++k) Gather(argv[k], terms);
-  if (terms.empty()) {
-    sqlite3_result_null(ctx);
+  if (terms.empty() || (withOps && terms.size() % 2 == 0)) {
+    ResultError(ctx, 174, "The embedded engine's operator function got a wrong argument list.");
     return;
   }
   Operand acc = std::move(terms[0]);
-  for (std::size_t k = 1; k < terms.size() && acc.type != SQLITE_NULL; ++k)
-    if (!AddStep(ctx, acc, terms[k])) return;
-  switch (acc.type) {
-    case SQLITE_NULL:
-      sqlite3_result_null(ctx);
-      break;
-    case SQLITE_INTEGER:
-      sqlite3_result_int64(ctx, acc.i);
-      break;
-    case SQLITE_FLOAT:
-      sqlite3_result_double(ctx, acc.d);
-      break;
-    case SQLITE_BLOB:
-      sqlite3_result_blob(ctx, acc.s.data(), static_cast<int>(acc.s.size()), SQLITE_TRANSIENT);
-      break;
-    default:
-      sqlite3_result_text(ctx, acc.s.c_str(), static_cast<int>(acc.s.size()), SQLITE_TRANSIENT);
+  const std::size_t stride = withOps ? 2 : 1;
+  for (std::size_t k = stride; k < terms.size(); k += stride) {
+    Op op = Op::Add;
+    if (withOps && !OpOf(terms[k - 1], op)) {
+      ResultError(ctx, 174, "The embedded engine's operator function got no operator.");
+      return;
+    }
+    if (acc.type != SQLITE_NULL && !Step(ctx, op, acc, terms[k])) return;
   }
+  Result(ctx, acc);
 }
 
-// The right operand of / and %: itself, or SQL Server's error when it is 0.
+// vx_negate(a): SQL Server's unary minus; int's least value has no negative in int.
+void Negate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Operand a;
+  Read(argv[0], a);
+  if (a.type == SQLITE_INTEGER) {
+    if (a.i == INT64_MIN || (!a.big && a.i == INT32_MIN)) {
+      OverflowError(ctx, a.i == INT64_MIN ? "bigint" : "int");
+      return;
+    }
+    a.i = -a.i;
+    a.big = a.big || !FitsInt(a.i);
+  } else if (a.type == SQLITE_FLOAT) {
+    a.d = -a.d;
+  } else if (IsText(a)) {
+    ResultError(ctx, 8117,
+                std::string("Operand data type ") + (IsDate(a) ? "datetime" : "varchar") +
+                    " is invalid for minus operator.");
+    return;
+  }
+  Result(ctx, a);
+}
+
+// The right operand of / and % in statements translated before vx_arith took them: itself,
+// or SQL Server's error when it is 0.
 void Divisor(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_value* v = argv[0];
   const int type = sqlite3_value_numeric_type(v);
   if ((type == SQLITE_INTEGER && sqlite3_value_int64(v) == 0) ||
       (type == SQLITE_FLOAT && sqlite3_value_double(v) == 0.0)) {
-    ResultError(ctx, 8134, "Divide by zero error encountered.");
+    DivideByZero(ctx);
     return;
   }
   sqlite3_result_value(ctx, v);
+}
+
+}  // namespace
+
+void RegisterArithmetic(sqlite3* db) {
+  // The operators read their operands' subtype (bigint) and give it to their results.
+  const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_SUBTYPE;
+  static int withOps = 1;
+  sqlite3_create_function_v2(db, "vx_add", -1, flags, nullptr, Fold, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "vx_arith", -1, flags, &withOps, Fold, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "vx_negate", 1, flags, nullptr, Negate, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "vx_terms", -1, SQLITE_UTF8 | SQLITE_SUBTYPE, nullptr, HoldTerms,
+                             nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "vx_divisor", 1, flags, nullptr, Divisor, nullptr, nullptr,
+                             nullptr);
 }
 
 }  // namespace vexlan256::db::sqlite::detail

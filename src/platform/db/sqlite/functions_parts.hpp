@@ -26,10 +26,11 @@ bool ToStoredDate(sqlite3_context* ctx, sqlite3_value* v, std::string& out);
 // A text read as a number, as SQL Server converts varchar to int or float.
 bool TextNumber(const std::string& s, bool& isInt, sqlite3_int64& i, double& d);
 
-// The arithmetic operators, registered with the others.
-void Add(sqlite3_context* ctx, int argc, sqlite3_value** argv);
-void HoldTerms(sqlite3_context* ctx, int argc, sqlite3_value** argv);
-void Divisor(sqlite3_context* ctx, int, sqlite3_value** argv);
+// The subtype that marks an integer as bigint (vx_convert to bigint, and arithmetic on one).
+constexpr unsigned kBigintSubtype = 'B';
+
+// The arithmetic operators (vx_add, vx_arith, vx_negate, ...), registered with the others.
+void RegisterArithmetic(sqlite3* db);
 
 // The date functions, registered with the others.
 void DateAdd(sqlite3_context* ctx, int, sqlite3_value** argv);

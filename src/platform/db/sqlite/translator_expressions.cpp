@@ -13,6 +13,16 @@ namespace vexlan256::db::sqlite::detail {
 
 thread_local const ColumnTypeFn* g_columnType = nullptr;
 
+// fn(inner), and vx_convert('type', inner).
+Toks Wrap(const char* fn, Toks inner, const char* type) {
+  Toks r{MakeWord(fn), MakePunct("(")};
+  if (type) r.insert(r.end(), {MakeString(Quote(type)), MakePunct(",")});
+  r.insert(r.end(), inner.begin(), inner.end());
+  r.push_back(MakePunct(")"));
+  return r;
+}
+Toks Converted(const char* type, Toks inner) { return Wrap("vx_convert", std::move(inner), type); }
+
 // isNull(a, b) has the type of a: a column of a number type turns b into a number.
 void RewriteIsNull(const Toks& in, std::size_t& i, Toks& t) {
   const std::size_t open = i + 1;
@@ -38,6 +48,8 @@ void RewriteIsNull(const Toks& in, std::size_t& i, Toks& t) {
   t.push_back(MakeWord("ifnull"));
   t.push_back(MakePunct("("));
   Toks ra = RewriteWords(a);
+  // The column's values carry no type of their own: marked bigint for the arithmetic.
+  if (type == "bigint") ra = Converted("bigint", std::move(ra));
   t.insert(t.end(), ra.begin(), ra.end());
   t.push_back(MakePunct(","));
   Toks rb = RewriteWords(b);
@@ -58,7 +70,8 @@ void RewriteIsNull(const Toks& in, std::size_t& i, Toks& t) {
   } else if (numeric.count(type) || real.count(type) || dates.count(type)) {
     t.push_back(MakeWord("vx_convert"));
     t.push_back(MakePunct("("));
-    t.push_back(MakeString(Quote(numeric.count(type) ? "bigint"
+    // An integer column's own type: int stays int in arithmetic, bigint stays bigint.
+    t.push_back(MakeString(Quote(numeric.count(type) ? type
                                  : real.count(type)  ? "float"
                                                      : "datetime")));
     t.push_back(MakePunct(","));
@@ -533,16 +546,9 @@ bool IsOperandStart(const Toks& t, std::size_t i, std::size_t e) {
   return false;
 }
 
-void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out);
-
-// One primary (with unary signs) starting at i; rewritten into `out`. Returns the index
-// after it.
-std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
-  while (i < e && t[i].kind == Token::Punct &&
-         (t[i].text == "-" || t[i].text == "+" || t[i].text == "~")) {
-    out.push_back(t[i]);
-    ++i;
-  }
+// The body of one primary (without its unary signs) starting at i; rewritten into `out`.
+// Returns the index after it.
+std::size_t ParseBody(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
   if (i >= e) SyntaxNear(t[e - 1].text);
   const Token& x = t[i];
   if (IsPunct(x, "(")) {
@@ -555,12 +561,17 @@ std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out)
   if (IsWord(x, "CASE")) {
     const std::size_t end = MatchCase(t, i, e);
     out.push_back(x);
-    RewritePlus(t, i + 1, end, out);
+    RewriteCase(t, i + 1, end, out);
     out.push_back(t[end]);
     return end + 1;
   }
   out.push_back(x);
   ++i;
+  if (IsWord(x, "COALESCE") && i < e && IsPunct(t[i], "(")) {
+    const std::size_t close = MatchParen(t, i, e);
+    RewriteCoalesce(t, i, close, out);
+    return close + 1;
+  }
   if (x.kind == Token::Word || x.kind == Token::Quoted) {
     while (i + 1 < e && IsPunct(t[i], ".") &&
            (t[i + 1].kind == Token::Word || t[i + 1].kind == Token::Quoted ||
@@ -580,23 +591,59 @@ std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out)
   return i;
 }
 
-// A term: primaries joined by * / %.
+// A number literal SQLite's own minus negates as SQL Server's does: any but a whole number
+// past int's range (which SQL Server reads as a wider type, so its negative is no int).
+bool MinusIsNative(const Toks& body) {
+  if (body.size() != 1 || body[0].kind != Token::Number) return false;
+  const std::string& n = body[0].text;
+  if (n.find_first_not_of("0123456789") != std::string::npos) return true;  // 1.5, 1e3
+  return n.size() < 10 || (n.size() == 10 && n <= "2147483647");
+}
+
+// One primary with its unary signs starting at i; rewritten into `out`. A minus is SQL
+// Server's (vx_negate: int's least value has no negative in int), but on a literal.
+std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
+  const std::size_t signs = i;
+  while (i < e && t[i].kind == Token::Punct &&
+         (t[i].text == "-" || t[i].text == "+" || t[i].text == "~"))
+    ++i;
+  if (signs == i) return ParseBody(t, i, e, out);
+  Toks body;
+  const std::size_t end = ParseBody(t, i, e, body);
+  for (std::size_t k = i; k-- > signs;) {
+    if (t[k].text == "-" && !MinusIsNative(body)) {
+      body = Wrap("vx_negate", std::move(body));
+      continue;
+    }
+    body.insert(body.begin(), t[k]);
+  }
+  out.insert(out.end(), body.begin(), body.end());
+  return end;
+}
+
+// A term of an operator taken as bigint when it names a bigint column: values read from
+// the table carry no type of their own.
+Toks Typed(Toks term) {
+  const bool column = (term.size() == 1 || (term.size() == 3 && IsPunct(term[1], "."))) &&
+                      ColumnTypeOf(term.back()) == "bigint";
+  return column ? Converted("bigint", std::move(term)) : term;
+}
+
+Toks CallFold(const char* name, std::vector<Toks>& run);
+
+// A term: primaries joined by * / %, as one vx_arith call.
 std::size_t ParseTerm(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
-  i = ParsePrimary(t, i, e, out);
+  std::vector<Toks> run(1);
+  i = ParsePrimary(t, i, e, run[0]);
   while (i < e && t[i].kind == Token::Punct &&
          (t[i].text == "*" || t[i].text == "/" || t[i].text == "%") &&
          IsOperandStart(t, i + 1, e)) {
-    out.push_back(t[i]);
-    if (t[i].text == "*") {
-      i = ParsePrimary(t, i + 1, e, out);
-      continue;
-    }
-    // A divisor of 0 fails (8134) where SQLite would give NULL.
-    out.push_back(MakeWord("vx_divisor"));
-    out.push_back(MakePunct("("));
-    i = ParsePrimary(t, i + 1, e, out);
-    out.push_back(MakePunct(")"));
+    run.push_back({MakeString(Quote(t[i].text))});
+    run.emplace_back();
+    i = ParsePrimary(t, i + 1, e, run.back());
   }
+  Toks done = CallFold("vx_arith", run);
+  out.insert(out.end(), done.begin(), done.end());
   return i;
 }
 
@@ -607,9 +654,9 @@ std::size_t ParseTerm(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
            " levels of parentheses). Rewrite the query or break it up into smaller queries.");
 }
 
-// The terms of a run of + as one vx_add call. A function takes at most 127 arguments, so
-// longer runs pass their terms in vx_terms groups of kAddGroup (grouped again while more
-// than kAddGroup remain): a few calls deep for any length, still folded left to right.
+// The terms of a run of operators as one vx_add or vx_arith call. A function takes at most
+// 127 arguments, so longer runs pass their terms in vx_terms groups of kAddGroup (grouped again
+// while more than kAddGroup remain): a few calls deep for any length, still folded left to right.
 constexpr std::size_t kAddGroup = 100;
 
 Toks Call(const char* name, std::vector<Toks>& args, std::size_t b, std::size_t e) {
@@ -622,19 +669,23 @@ Toks Call(const char* name, std::vector<Toks>& args, std::size_t b, std::size_t 
   return r;
 }
 
-Toks CallAdd(std::vector<Toks>& run) {
+// vx_add(a, b, ...) or vx_arith(a, op, b, ...) over a run; a run of one term is itself.
+Toks CallFold(const char* name, std::vector<Toks>& run) {
   if (run.size() == 1) return std::move(run[0]);
+  const std::size_t step = std::strcmp(name, "vx_arith") == 0 ? 2 : 1;
+  for (std::size_t k = 0; k < run.size(); k += step) run[k] = Typed(std::move(run[k]));
   while (run.size() > kAddGroup) {
     std::vector<Toks> groups;
     for (std::size_t k = 0; k < run.size(); k += kAddGroup)
       groups.push_back(Call("vx_terms", run, k, std::min(run.size(), k + kAddGroup)));
     run = std::move(groups);
   }
-  return Call("vx_add", run, 0, run.size());
+  return Call(name, run, 0, run.size());
 }
 
-// SQL Server's + adds numbers and joins texts; which one depends on the operands' types,
-// so a run of + becomes vx_add(a, b, ...), which decides by the values' types as SQL Server does.
+// SQL Server's + adds numbers and joins texts, and int arithmetic stays in int; which one
+// depends on the operands' types, so a run of + and - becomes vx_add or vx_arith, which
+// decides by the values' types as SQL Server does.
 void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out) {
   // Parentheses nest through ParsePrimary; each level comes here once.
   thread_local int depth = 0;
@@ -656,25 +707,24 @@ void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out) {
       ++i;
       continue;
     }
-    // a + b + c - d + e is vx_add(vx_add(a, b, c) - d, e): each run of + one call that
-    // folds left to right, so a long sum or concatenation nests no deeper.
+    // a + b + c is vx_add(a, b, c), and a + b - c is vx_arith(a, '+', b, '-', c): each run
+    // one call that folds left to right, so a long sum or concatenation nests no deeper.
     std::vector<Toks> run(1);
+    bool minus = false;
     i = ParseTerm(t, i, e, run[0]);
     while (i < e && t[i].kind == Token::Punct && (t[i].text == "+" || t[i].text == "-") &&
            IsOperandStart(t, i + 1, e)) {
-      const bool plus = t[i].text == "+";
-      Toks rhs;
-      i = ParseTerm(t, i + 1, e, rhs);
-      if (plus) {
-        run.push_back(std::move(rhs));
-        continue;
-      }
-      Toks left = CallAdd(run);
-      left.push_back(MakePunct("-"));
-      left.insert(left.end(), rhs.begin(), rhs.end());
-      run.assign(1, std::move(left));
+      minus = minus || t[i].text == "-";
+      run.push_back({MakeString(Quote(t[i].text))});
+      run.emplace_back();
+      i = ParseTerm(t, i + 1, e, run.back());
     }
-    Toks done = CallAdd(run);
+    if (!minus) {
+      std::vector<Toks> terms;
+      for (std::size_t k = 0; k < run.size(); k += 2) terms.push_back(std::move(run[k]));
+      run = std::move(terms);
+    }
+    Toks done = CallFold(minus ? "vx_arith" : "vx_add", run);
     out.insert(out.end(), done.begin(), done.end());
   }
 }

@@ -37,6 +37,14 @@ const std::set<std::string>& StatementWords();
 extern thread_local const ColumnTypeFn* g_columnType;
 Toks RewriteWords(const Toks& in);
 std::string TranslateExpressionTokens(const Toks& in);
+void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out);
+std::string ColumnTypeOf(const Token& name);
+Toks Wrap(const char* fn, Toks inner, const char* type = nullptr);  // fn(['type',] inner)
+Toks Converted(const char* type, Toks inner);                       // vx_convert('type', inner)
+
+// CASE and COALESCE typed by SQL Server's data type precedence (translator_types.cpp).
+void RewriteCase(const Toks& t, std::size_t b, std::size_t e, Toks& out);
+void RewriteCoalesce(const Toks& t, std::size_t open, std::size_t close, Toks& out);
 
 // CREATE TABLE and procedures (translator_tables.cpp).
 bool IsTextType(const std::string& t);

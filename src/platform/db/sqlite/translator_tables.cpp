@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/db/sqlite/collation.hpp"
 #include "platform/db/sqlite/functions.hpp"
 #include "vexlan256/error.hpp"
 
@@ -162,13 +163,15 @@ Statement TranslateCreateTable(const Toks& t) {
       }
       if (w == "CLUSTERED" || w == "NONCLUSTERED" || w == "ROWGUIDCOL") continue;
       if (w == "COLLATE") {
-        // SQL Server collation names have no SQLite form: case-insensitive is the default.
+        // A case-sensitive or binary collation compares as SQLite's BINARY; any other as
+        // the default collation.
         hasCollate = true;
         rest.push_back(d[k]);
         if (k + 1 < d.size()) {
           const std::string coll = Upper(d[k + 1].text);
-          rest.push_back(MakeWord(
-              coll.find("_CS_") != std::string::npos || coll == "BINARY" ? "BINARY" : "NOCASE"));
+          const bool binary =
+              coll.find("_CS_") != std::string::npos || coll.find("BIN") != std::string::npos;
+          rest.push_back(MakeWord(binary ? "BINARY" : kCollationName));
           ++k;
         }
         continue;
@@ -235,7 +238,7 @@ Statement TranslateCreateTable(const Toks& t) {
       def += type;
       if (!typeArgs.empty() && Upper(typeArgs) != "MAX") def += "(" + typeArgs + ")";
       def += " " + TranslateExpressionTokens(rest);
-      if (IsTextType(type) && !hasCollate) def += " COLLATE NOCASE";
+      if (IsTextType(type) && !hasCollate) def += std::string(" COLLATE ") + kCollationName;
       if (IsDateType(type)) def += DateCheck(col);
     }
     if (IsDateType(type)) dateCols.push_back(col);

@@ -1,0 +1,94 @@
+#include "platform/db/sqlite/writers.hpp"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <thread>
+#include <utility>
+
+namespace vexlan256::db::engine_detail {
+
+bool WriterQueue::Enter(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(m_);
+  const std::uint64_t ticket = next_++;
+  if (cv_.wait_for(lock, timeout, [&] { return serving_ == ticket; })) return true;
+  abandoned_.insert(ticket);
+  return false;
+}
+
+void WriterQueue::Leave() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    ++serving_;
+    while (abandoned_.erase(serving_) != 0) ++serving_;
+  }
+  cv_.notify_all();
+}
+
+std::shared_ptr<WriterQueue> WriterQueue::Of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  static std::mutex registryMutex;
+  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<WriterQueue>> registry;
+  std::lock_guard<std::mutex> lock(registryMutex);
+  std::weak_ptr<WriterQueue>& slot = registry[{st.st_dev, st.st_ino}];
+  std::shared_ptr<WriterQueue> q = slot.lock();
+  if (!q) slot = q = std::make_shared<WriterQueue>();
+  return q;
+}
+
+std::uint64_t WriterQueue::Written() {
+  std::lock_guard<std::mutex> lock(syncMutex_);
+  return ++written_;
+}
+
+void CommitSync::Attach(sqlite3* db, std::shared_ptr<WriterQueue> queue) {
+  db_ = db;
+  queue_ = std::move(queue);
+  sqlite3_wal_hook(db_, &CommitSync::Hook, this);
+}
+
+// Called by SQLite after each commit to the log, with the log's length in pages.
+int CommitSync::Hook(void* self, sqlite3*, const char*, int pages) {
+  auto* s = static_cast<CommitSync*>(self);
+  s->pending_ = s->queue_->Written();
+  // SQLite's own automatic checkpoint runs at this length; it runs after the sync,
+  // outside the writers' turns.
+  if (pages >= 1000) s->checkpointDue_ = true;
+  return SQLITE_OK;
+}
+
+int CommitSync::Settle() {
+  if (!queue_) return SQLITE_OK;
+  if (pending_ != 0) {
+    const std::uint64_t n = pending_;
+    pending_ = 0;
+    const int rc = queue_->Synced(n, [this] {
+      // The log as this connection's own SQLite file has it: no second descriptor of
+      // the database's files is opened (closing one would drop the process's locks).
+      sqlite3_file* log = nullptr;
+      if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK ||
+          !log || !log->pMethods)
+        return SQLITE_IOERR_FSYNC;
+      return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    });
+    if (rc != SQLITE_OK) return rc;
+  }
+  if (checkpointDue_ && sqlite3_get_autocommit(db_)) {
+    checkpointDue_ = false;
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return SQLITE_OK;
+}
+
+int BusyWait::Handler(void* arg, int count) {
+  auto* self = static_cast<BusyWait*>(arg);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) self->start = now;
+  if (now - self->start >= std::chrono::milliseconds(self->timeoutMs)) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(count < 20 ? 100 : 1000));
+  return 1;
+}
+
+}  // namespace vexlan256::db::engine_detail

@@ -1,0 +1,157 @@
+// One member call: settings read once for the call and again by the next call, and the
+// pooled connections' file checked once per call.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data_access/data_access.hpp"
+#include "platform/db/sql_log.hpp"
+#include "support/db_fixture.hpp"
+
+namespace vexlan256::testing {
+namespace {
+
+// The statements sent while it lives.
+class Sent {
+ public:
+  Sent() {
+    db::ObserveSql([this](TextView sql) { texts_.push_back(ToUtf8(sql)); });
+  }
+  ~Sent() { db::ObserveSql(nullptr); }
+  long Count(const std::string& text) const {
+    return std::count(texts_.begin(), texts_.end(), text);
+  }
+  void Clear() { texts_.clear(); }
+
+ private:
+  std::vector<std::string> texts_;
+};
+
+std::string SettingSql(const std::string& name) {
+  return "SELECT setting FROM web_config WHERE global_config = '" + name + "'";
+}
+
+using MemberCallDb = SampleDbTest;
+
+TEST_F(MemberCallDb, ALookupServesItsCallOnlyAndOnlyItsConnectionString) {
+  const Text sql = FromUtf8(SettingSql("memoTest"));
+  Setting("memoTest", "first");
+  const auto before = db::StatementCount();
+  EXPECT_EQ(LookupValueOncePerCall(sql).ToText(), u"first");
+  Setting("memoTest", "second");
+  EXPECT_EQ(LookupValueOncePerCall(sql).ToText(), u"second");  // outside a call: each time
+  {
+    const MemberCall outer;
+    EXPECT_EQ(LookupValueOncePerCall(sql).ToText(), u"second");
+    Setting("memoTest", "third");
+    {
+      const MemberCall inner;  // joins the outer call
+      EXPECT_EQ(LookupValueOncePerCall(sql).ToText(), u"second");
+    }
+    EXPECT_EQ(LookupValueOncePerCall(sql).ToText(), u"second");
+    EXPECT_EQ(db::StatementCount() - before, 2u + 1u);
+
+    // Another database's same statement is its own.
+    TempDatabase other;
+    ThreadSettings::Current().ConnectionString = other.cs();
+    EXPECT_FALSE(LookupValueOncePerCall(sql).ToBoolean());
+    ThreadSettings::Current().ConnectionString = db_.cs();
+  }
+  const MemberCall next;
+  EXPECT_EQ(LookupValueOncePerCall(sql).ToText(), u"third");
+}
+
+TEST_F(MemberCallDb, AFileReplacedBetweenTwoCallsIsReadAfresh) {
+  const Text sql = FromUtf8(SettingSql("fileTest"));
+  Setting("fileTest", "old file");
+  for (int i = 0; i < 2; ++i) {  // the second call checks out the pooled connection
+    const MemberCall call;
+    EXPECT_EQ(LookupValue(sql).ToText(), u"old file");
+  }
+  // Another database with its own value put in the file's place, journal files too.
+  TempDatabase replacement;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(replacement.path().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "INSERT INTO web_config (global_config, setting) VALUES ('fileTest', "
+                         "'new file')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::remove((db_.path() + suffix).c_str());
+    std::rename((replacement.path() + suffix).c_str(), (db_.path() + suffix).c_str());
+  }
+  const MemberCall call;
+  EXPECT_EQ(LookupValue(sql).ToText(), u"new file");
+}
+
+class AmendCalls : public RecordsDb {
+ protected:
+  void SetUp() override {
+    RecordsDb::SetUp();
+    AddIndividualArgs p{.Title = u"Ms", .Surname = u"Ash"};
+    person_ = a.AddIndividual(p);
+    AmmendLocationArgs add{.sfEntityType = u"INDIVIDUAL",
+                           .sfSysRef = person_,
+                           .sfAddress1 = u"1 High St",
+                           .sfTown = u"York",
+                           .sfType = 5};
+    link_ = a.AmmendLocation(add);
+    ASSERT_GT(link_, 0);
+  }
+  std::int32_t Amend(const char16_t* postcode) {
+    AmmendLocationArgs f{.sfEntityType = u"INDIVIDUAL",
+                         .sfSysRef = person_,
+                         .sfEntLocRef = link_,
+                         .sfAddress1 = u"1 High St",
+                         .sfTown = u"York",
+                         .sfPostcode = postcode,
+                         .sfMain = u"Y",
+                         .sfType = 5};
+    return a.AmmendLocation(f);
+  }
+  std::int32_t person_ = 0, link_ = 0;
+};
+
+TEST_F(AmendCalls, EachSettingIsReadOncePerCallAndAChangeShowsOnTheNextCall) {
+  Setting("globalLocationUpdate_5", "1");
+  Sent sent;
+  EXPECT_EQ(Amend(u"YO1 1AA"), link_);
+  // Read unconverted to blank the display name, and as a number to compare it: one read.
+  EXPECT_EQ(sent.Count(SettingSql("globalDisplayAsReadOnly")), 1);
+  EXPECT_EQ(sent.Count(SettingSql("globalLocationUpdate_5")), 1);
+  EXPECT_EQ(Count("location"), 1);  // updated in place
+
+  Setting("globalLocationUpdate_5", "2");
+  sent.Clear();
+  EXPECT_EQ(Amend(u"YO1 2BB"), link_);
+  EXPECT_EQ(sent.Count(SettingSql("globalDisplayAsReadOnly")), 1);
+  EXPECT_EQ(Count("location"), 2);  // the new policy: replaced
+}
+
+using FormCalls = FormsDb;
+
+TEST_F(FormCalls, LabelSwitchesAreReadOncePerFormAndAChangeShowsOnTheNextForm) {
+  Setting("globalShowLabel", "false");
+  Sent sent;
+  BuildAddressArgs args;
+  const Text plain = a.BuildAddress(args).ToText();
+  EXPECT_EQ(sent.Count(SettingSql("globalShowLabel")), 1);
+  EXPECT_EQ(plain.find(u"(General/"), Text::npos);
+
+  Setting("globalShowLabel", "true");
+  Setting("globalLabelsMyIPOnly", "false");
+  sent.Clear();
+  BuildAddressArgs again;
+  const Text marked = a.BuildAddress(again).ToText();
+  EXPECT_EQ(sent.Count(SettingSql("globalShowLabel")), 1);
+  EXPECT_EQ(sent.Count(SettingSql("globalLabelsMyIPOnly")), 1);
+  EXPECT_NE(marked.find(u"(General/"), Text::npos);
+}
+
+}  // namespace
+}  // namespace vexlan256::testing
