@@ -3,6 +3,7 @@
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "classes/struct_args.hpp"
 #include "data_access/data_access.hpp"
 #include "duplicates/search.hpp"
 
@@ -12,21 +13,12 @@ using namespace glue;
 
 const ClassInfo& dedupeClass() {
   static const ClassInfo info = [] {
-    using P = ParamInfo;
     using T = VarType;
     ClassBuilder<dedupe> b(u"dedupe", u"{B81CA622-EACE-4F95-85E8-5BD19D515018}",
                            u"{58997942-4BF6-4957-8D57-2C8C62A30284}");
     b.Property(u"DNSConnectionString", T::String, FieldGet(&dedupe::DNSConnectionString),
                FieldLet(&dedupe::DNSConnectionString));
-    b.Method(u"addColumns", {P{u"key", T::String}, P{u"Item", T::String}}, T::Empty,
-             [](dedupe& self, Args& a) {
-               auto key = Read<Text>(a[0]);
-               auto item = Read<Text>(a[1]);
-               self.addColumns(key, item);
-               WriteBack(a, 0, key);
-               WriteBack(a, 1, item);
-               return Variant();
-             });
+    RefMethod(b, u"addColumns", {u"key", u"Item"}, T::Empty, &dedupe::addColumns);
     b.Method(u"search", {}, T::String, [](dedupe& self, Args&) { return Variant(self.search()); });
     b.ReadOnly(u"SearchSQL", T::String, [](dedupe& self) { return Variant(self.SearchSQL()); });
     return b.Build();

@@ -34,16 +34,6 @@ T Read(const Variant& v) {
   }
 }
 
-// An optional argument: an omitted one leaves `target` at its default.
-template <class T>
-void ReadOptional(const Variant& v, T& target) {
-  if (!v.IsMissing()) target = Read<T>(v);
-}
-template <class T>
-void ReadOptional(const Variant& v, std::optional<T>& target) {
-  if (!v.IsMissing()) target = Read<T>(v);
-}
-
 // A C++ value as a Variant.
 template <class T>
 Variant Wrap(const T& value) {

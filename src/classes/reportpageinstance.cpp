@@ -4,6 +4,7 @@
 
 #include "classes/classes.hpp"
 #include "classes/glue.hpp"
+#include "classes/struct_args.hpp"
 #include "reports/model.hpp"
 #include "reports/persistence.hpp"
 
@@ -27,19 +28,9 @@ const ClassInfo& ReportPageInstanceClass() {
     b.Property(u"ReportPageUserContext", T::String, Get(&R::ReportPageUserContext),
                Let(&R::ReportPageUserContext));
 
-    auto addValue = [](void (R::*add)(Text&, Text&)) {
-      return [add](R& self, Args& a) {
-        Text key = Read<Text>(a[0]), value = Read<Text>(a[1]);
-        (self.*add)(key, value);
-        WriteBack(a, 0, key);
-        WriteBack(a, 1, value);
-        return Variant();
-      };
-    };
-    b.Method(u"AddTempParameter", {P{u"theKey", T::String}, P{u"theValue", T::String}}, T::Empty,
-             addValue(&R::AddTempParameter));
-    b.Method(u"AddUserDefinedParameter", {P{u"theKey", T::String}, P{u"theValue", T::String}},
-             T::Empty, addValue(&R::AddUserDefinedParameter));
+    RefMethod(b, u"AddTempParameter", {u"theKey", u"theValue"}, T::Empty, &R::AddTempParameter);
+    RefMethod(b, u"AddUserDefinedParameter", {u"theKey", u"theValue"}, T::Empty,
+              &R::AddUserDefinedParameter);
     b.IndexedReadOnly(
         u"PageInstanceTempParameterItem", {P{u"vIndex"}}, T::Object,
         [](R& self, Args& a) { return Wrap(self.PageInstanceTempParameterItem(a[0])); });
@@ -61,16 +52,8 @@ const ClassInfo& ReportPageInstanceClass() {
                return Variant(self.CheckInstanceUserDefinedParameterExists(a[0]));
              });
 
-    b.Method(u"LoadPageInstance",
-             {P{u"thePageInstanceRef", T::Long}, P{u"theUserContext", T::String}}, T::Empty,
-             [](R& self, Args& a) {
-               auto ref = Read<std::int32_t>(a[0]);
-               auto context = Read<Text>(a[1]);
-               self.LoadPageInstance(ref, context);
-               WriteBack(a, 0, ref);
-               WriteBack(a, 1, context);
-               return Variant();
-             });
+    RefMethod(b, u"LoadPageInstance", {u"thePageInstanceRef", u"theUserContext"}, T::Empty,
+              &R::LoadPageInstance);
     b.Method(u"SavePageInstance", {}, T::Empty, [](R& self, Args&) {
       self.SavePageInstance();
       return Variant();

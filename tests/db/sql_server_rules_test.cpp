@@ -130,6 +130,8 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT count(*) FROM t WHERE name IN ('SMITH', 'ECLAIR')", "4"},
       {"SELECT count(*) FROM t WHERE name IN ('\u00c9CLAIR')", "2"},
       {"SELECT count(*) FROM cs WHERE name = 'ABC'", "0"},  // a case-sensitive column
+      {"SELECT count(*) FROM r WHERE name = 'smith' COLLATE Latin1_General_CS_AS", "0"},
+      {"SELECT count(*) FROM cs WHERE name = 'ABC' COLLATE SQL_Latin1_General_CP1_CI_AS", "1"},
       {"SELECT count(*) FROM cs WHERE name LIKE 'ABC'", "0", "1",
        "an SQLite function cannot see its argument's collation: LIKE ignores case"},
       // LIKE: ranges by the collation's order, so [a-c] takes in \u00c5 and [^a-z] no
@@ -152,6 +154,8 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT CASE WHEN '10x' LIKE '10!%' ESCAPE '!' THEN 1 ELSE 0 END", "0"},
       {"SELECT CASE WHEN 'ab' LIKE 'ab' ESCAPE 'xy' THEN 1 ELSE 0 END", "error 506"},
       {"SELECT REPLACE('aAa', 'a', 'x')", "xxx"},
+      {"SELECT CHARINDEX('\u00c9', 'caf\u00e9 au lait')", "4"},
+      {"SELECT CHARINDEX('e', 'caf\u00e9')", "0"},
       {"SELECT REPLACE('\u00c9t\u00e9 ete', '\u00e9', 'e')", "ete ete"},
       {"SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", "ab"},
       {"SELECT ISNULL(CONVERT(int, NULL), 'x')", "error 245"},

@@ -596,9 +596,14 @@ void CharIndex(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
     return;
   }
-  // Case-insensitive, as under SQL Server's default collation.
-  const Text needle = ToLowerAscii(FromUtf8(NumberText(argv[0])));
-  const Text hay = ToLowerAscii(FromUtf8(NumberText(argv[1])));
+  // Without regard to case, as the default collation compares (every Windows-1252 letter
+  // is in the Basic Multilingual Plane, so each UTF-16 unit folds alone).
+  auto folded = [](Text t) {
+    for (char16_t& c : t) c = static_cast<char16_t>(FoldCase(c));
+    return t;
+  };
+  const Text needle = folded(FromUtf8(NumberText(argv[0])));
+  const Text hay = folded(FromUtf8(NumberText(argv[1])));
   sqlite3_int64 start = argc > 2 ? sqlite3_value_int64(argv[2]) : 1;
   if (start < 1) start = 1;
   if (needle.empty()) {

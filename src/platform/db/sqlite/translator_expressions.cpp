@@ -377,6 +377,12 @@ Toks RewriteWords(const Toks& in) {
       t.push_back(tok);
       continue;
     }
+    if (IsWord(tok, "COLLATE") && i + 1 < in.size() && in[i + 1].kind == Token::Word) {
+      t.push_back(tok);
+      t.push_back(MakeWord(SqliteCollation(in[i + 1].text)));
+      ++i;
+      continue;
+    }
     if (tok.kind == Token::String && ComparedWithDateColumn(in, i, t)) {
       t.push_back(DateLiteral(tok));
       continue;

@@ -57,6 +57,9 @@ extern const char* const kStoredDateGlob;
 extern const char* const kStoredDateFormat;
 extern const char* const kNoDate;
 std::string NameText(const Token& t);
+// SQLite's collation for a SQL Server collation name: BINARY for a case-sensitive or binary
+// one, else the engine's default collation.
+const char* SqliteCollation(const std::string& sqlServerName);
 std::string QuoteName(const std::string& n);
 Statement TranslateCreateTable(const Toks& t);
 Statement TranslateCreateProcedure(const Toks& t, std::string_view source, std::size_t i,

@@ -63,6 +63,12 @@ std::string NameText(const Token& t) {
   return t.text;
 }
 
+const char* SqliteCollation(const std::string& sqlServerName) {
+  const std::string u = Upper(sqlServerName);
+  return u.find("_CS_") != std::string::npos || u.find("BIN") != std::string::npos ? "BINARY"
+                                                                                   : kCollationName;
+}
+
 std::string QuoteName(const std::string& n) {
   std::string q = "\"";
   for (char c : n) {
@@ -163,15 +169,10 @@ Statement TranslateCreateTable(const Toks& t) {
       }
       if (w == "CLUSTERED" || w == "NONCLUSTERED" || w == "ROWGUIDCOL") continue;
       if (w == "COLLATE") {
-        // A case-sensitive or binary collation compares as SQLite's BINARY; any other as
-        // the default collation.
         hasCollate = true;
         rest.push_back(d[k]);
         if (k + 1 < d.size()) {
-          const std::string coll = Upper(d[k + 1].text);
-          const bool binary =
-              coll.find("_CS_") != std::string::npos || coll.find("BIN") != std::string::npos;
-          rest.push_back(MakeWord(binary ? "BINARY" : kCollationName));
+          rest.push_back(MakeWord(SqliteCollation(d[k + 1].text)));
           ++k;
         }
         continue;
