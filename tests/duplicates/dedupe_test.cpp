@@ -211,6 +211,19 @@ TEST_F(DedupeDb, OneTypeLookupPerColumnOverTheSearchConnection) {
   EXPECT_EQ(db::StatementCount() - before, 4u);
 }
 
+// The type lookups find their row by index, in any letter case of the names.
+TEST_F(DedupeDb, TypeLookupsReadTheCatalogueByIndex) {
+  const std::string lookup =
+      "SELECT data_type FROM vx_information_schema_columns WHERE table_name = 'Individual' AND "
+      "column_name = 'SURNAME'";
+  EXPECT_EQ(One(lookup), "varchar");
+  const auto plan = Rows("EXPLAIN QUERY PLAN " + lookup);
+  ASSERT_FALSE(plan.empty());
+  EXPECT_NE(plan[0].back().find("USING INDEX vx_information_schema_columns_name"),
+            std::string::npos)
+      << plan[0].back();
+}
+
 TEST_F(DedupeDb, StatementsThatCannotRunFail) {
   Add(u"location.postcode", u"LS1 4AB");  // no join for the alias
   EXPECT_THROW(d.search(), Error);

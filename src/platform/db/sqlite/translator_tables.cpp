@@ -83,6 +83,10 @@ const char* kColumnsTable =
     "TEXT, table_name TEXT COLLATE NOCASE, column_name TEXT COLLATE NOCASE, ordinal_position "
     "INTEGER, column_default TEXT, is_nullable TEXT, data_type TEXT COLLATE NOCASE, "
     "character_maximum_length INTEGER, numeric_precision INTEGER)";
+// The duplicate search asks a column's type by table and column name.
+const char* kColumnsIndex =
+    "CREATE INDEX IF NOT EXISTS vx_information_schema_columns_name ON "
+    "vx_information_schema_columns (table_name, column_name)";
 const char* kTablesTable =
     "CREATE TABLE IF NOT EXISTS vx_information_schema_tables (table_catalog TEXT, table_schema "
     "TEXT, table_name TEXT COLLATE NOCASE, table_type TEXT)";
@@ -121,6 +125,7 @@ Statement TranslateCreateTable(const Toks& t) {
 
   Statement st;
   st.sql.push_back(kColumnsTable);
+  st.sql.push_back(kColumnsIndex);
   st.sql.push_back(kTablesTable);
   std::vector<std::string> colDefs;
   std::vector<std::string> dateCols;
