@@ -4,8 +4,10 @@
 // that a change on either side shows here.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/db/database.hpp"
 #include "support/db_fixture.hpp"
@@ -100,8 +102,8 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT CASE WHEN 1 = 1 THEN CAST(2000000000 AS bigint) END + 2000000000", "4000000000"},
       {"SELECT x + 2000000000 FROM (SELECT CAST(2000000000 AS bigint) AS x) q", "4000000000",
        "error 8115", "a derived table's values lose the bigint mark"},
-      {"DECLARE @b bigint = 2000000000; SELECT @b + 2000000000", "4000000000", "error 8115",
-       "variables carry no declared type"},
+      {"DECLARE @b bigint = 2000000000; SELECT @b + 2000000000", "4000000000"},
+      {"DECLARE @i int = 2000000000; SELECT @i + 2000000000", "error 8115"},
       {"SELECT CAST(3037000500 AS bigint) * 3037000500", "error 8115"},
       {"SELECT CAST(-9223372036854775807 AS bigint) - 2", "error 8115"},
       {"SELECT CAST('abc' AS int)", "error 245"},
@@ -123,6 +125,20 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT name FROM r WHERE n IN (2, 5) ORDER BY name DESC", "\u00e9clair|eclair"},
       {"SELECT min(name) FROM r WHERE n IN (3, 4)", "\u00c5land"},
       {"SELECT max(name) FROM r WHERE n IN (3, 4)", "Belgium"},
+      {"SELECT name FROM r WHERE n IN (3, 4) ORDER BY isNull(name, '') DESC, 1",
+       "Belgium|\u00c5land"},
+      {"SELECT min(name) FROM r GROUP BY isNull(name, '') ORDER BY 1",
+       "\u00c5land|Belgium|eclair|"
+       "\u00e9clair|Smith  "},
+      {"SELECT count(*) FROM (SELECT left(name, 1) AS i FROM t GROUP BY left(name, 1)) AS g", "3"},
+      {"SELECT CASE WHEN 'abc' = 'ABC' THEN 1 ELSE 0 END", "1", "0",
+       "a text that is no column has no collation: compared as SQLite's BINARY"},
+      {"DECLARE @s varchar(10) = 'abc'; SELECT CASE WHEN @s = 'ABC' THEN 1 ELSE 0 END", "1", "0",
+       "a text that is no column has no collation: compared as SQLite's BINARY"},
+      {"SELECT isNull(name, '') AS k FROM r WHERE n IN (3, 4) ORDER BY k", "\u00c5land|Belgium",
+       "Belgium|\u00c5land",
+       "an alias of an expression has no collation: sorted as SQLite's BINARY"},
+      {"SELECT CASE WHEN name = 'SMITH' THEN 1 ELSE 0 END FROM r WHERE n = 1", "1"},
       {"SELECT count(DISTINCT name) FROM r WHERE n IN (2, 5)", "2"},
       {"SELECT count(DISTINCT name) FROM t", "3"},
       {"SELECT count(*) FROM (SELECT name FROM t GROUP BY name) AS g", "3"},
@@ -213,6 +229,28 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
     }
   }
   std::printf("SQL Server rules: %d as SQL Server, %d differ\n", same, differs);
+  c->Close();
+}
+
+// A procedure's bigint parameter: SQL Server adds in bigint (4000000000); the engine's
+// parameters carry no declared type, so a value in int's range adds as int (pinned).
+TEST(EngineSqlServerRules, ProcedureParameterIsIntInArithmetic) {
+  TempDatabase db(false);
+  auto c = db::Open(db.cs());
+  c->Open(u"CREATE PROCEDURE pb @b bigint, @i int AS BEGIN SELECT @b + @i END");
+  auto call = [&](std::int32_t b, std::int32_t i) {
+    std::vector<db::Parameter> ps = {
+        {u"b", db::ParamType::Integer, db::ParamDirection::Input, Variant(b)},
+        {u"i", db::ParamType::Integer, db::ParamDirection::Input, Variant(i)}};
+    try {
+      auto rows = c->Call(u"pb", ps);
+      return ToUtf8(rows->Field(0).ToText());
+    } catch (const Error& e) {
+      return "error " + std::to_string(e.number);
+    }
+  };
+  EXPECT_EQ(call(2000000000, 2000000000), "error 8115");  // SQL Server: 4000000000
+  EXPECT_EQ(call(2000000000, -2000000000), "0");
   c->Close();
 }
 

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <set>
 
+#include "platform/db/sqlite/collation.hpp"
 #include "platform/db/sqlite/functions.hpp"
 #include "vexlan256/error.hpp"
 
 namespace vexlan256::db::sqlite::detail {
 
 thread_local const ColumnTypeFn* g_columnType = nullptr;
+thread_local bool g_sqliteOperators = false;
 
 // fn(inner), and vx_convert('type', inner).
 Toks Wrap(const char* fn, Toks inner, const char* type) {
@@ -617,7 +619,7 @@ std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out)
   Toks body;
   const std::size_t end = ParseBody(t, i, e, body);
   for (std::size_t k = i; k-- > signs;) {
-    if (t[k].text == "-" && !MinusIsNative(body)) {
+    if (t[k].text == "-" && !g_sqliteOperators && !MinusIsNative(body)) {
       body = Wrap("vx_negate", std::move(body));
       continue;
     }
@@ -627,12 +629,14 @@ std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out)
   return end;
 }
 
-// A term of an operator taken as bigint when it names a bigint column: values read from
-// the table carry no type of their own.
+// A term of an operator taken as bigint when it names a bigint column or variable: values
+// read from a table or bound carry no type of their own.
 Toks Typed(Toks term) {
   const bool column = (term.size() == 1 || (term.size() == 3 && IsPunct(term[1], "."))) &&
                       ColumnTypeOf(term.back()) == "bigint";
-  return column ? Converted("bigint", std::move(term)) : term;
+  const bool variable = term.size() == 1 && term[0].kind == Token::Variable && g_bigintVariables &&
+                        g_bigintVariables->count(term[0].text) > 0;
+  return column || variable ? Converted("bigint", std::move(term)) : term;
 }
 
 // A term: primaries joined by * / %, appended to `run` as term, operator, term, ...
@@ -675,6 +679,20 @@ Toks Call(const char* name, std::vector<Toks>& args, std::size_t b, std::size_t 
 Toks CallFold(const char* name, std::vector<Toks>& run) {
   if (run.size() == 1) return std::move(run[0]);
   const std::size_t step = std::strcmp(name, "vx_arith") == 0 ? 2 : 1;
+  bool native = g_sqliteOperators && step == 2;
+  for (std::size_t k = 1; native && k < run.size(); k += 2)
+    native = run[k][0].text == "'-'" || run[k][0].text == "'*'";
+  if (native) {
+    // In a view only - and * as SQLite's own, so that any client reads it.
+    Toks r;
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      if (k % 2)
+        r.push_back(MakePunct(run[k][0].text.substr(1, 1)));
+      else
+        r.insert(r.end(), run[k].begin(), run[k].end());
+    }
+    return r;
+  }
   for (std::size_t k = 0; k < run.size(); k += step) run[k] = Typed(std::move(run[k]));
   while (run.size() > kAddGroup) {
     std::vector<Toks> groups;
@@ -767,11 +785,75 @@ Toks RewriteTop(const Toks& in) {
   return t;
 }
 
+namespace {
+
+// Whether t[b, e) names a column or an alias ([table.]name): a column's text has the
+// column's collation. A result position is no name: it sorts by the collation too.
+bool IsName(const Toks& t, std::size_t b, std::size_t e) {
+  auto name = [](const Token& x) { return x.kind == Token::Word || x.kind == Token::Quoted; };
+  if (e - b == 1) return name(t[b]);
+  return e - b == 3 && name(t[b]) && IsPunct(t[b + 1], ".") && name(t[b + 2]);
+}
+
+bool EndsSortList(const Token& x) {
+  static const char* const words[] = {"LIMIT", "OFFSET", "HAVING", "UNION",  "EXCEPT", "INTERSECT",
+                                      "ORDER", "WINDOW", "FOR",    "SELECT", "FROM",   "WHERE"};
+  for (const char* w : words)
+    if (IsWord(x, w)) return true;
+  return IsPunct(x, ";");
+}
+
+// ORDER BY and GROUP BY terms that are expressions sort and group under the default
+// collation, as on SQL Server: SQLite gives an expression's text no collation (BINARY).
+Toks CollateSortTerms(const Toks& in) {
+  Toks out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    out.push_back(in[i]);
+    if (!((IsWord(in[i], "ORDER") || IsWord(in[i], "GROUP")) && i + 1 < in.size() &&
+          IsWord(in[i + 1], "BY")))
+      continue;
+    out.push_back(in[++i]);
+    std::size_t j = i + 1;
+    while (j < in.size()) {
+      // One term: up to a comma or the list's end at its own depth.
+      const std::size_t b = j;
+      int depth = 0;
+      bool collated = false;
+      for (; j < in.size(); ++j) {
+        if (IsPunct(in[j], "(")) ++depth;
+        if (IsPunct(in[j], ")") && --depth < 0) break;
+        if (depth == 0 && (IsPunct(in[j], ",") || EndsSortList(in[j]))) break;
+        if (depth == 0 && IsWord(in[j], "COLLATE")) collated = true;
+      }
+      std::size_t e = j;
+      while (e > b &&
+             (IsWord(in[e - 1], "ASC") || IsWord(in[e - 1], "DESC") || IsWord(in[e - 1], "FIRST") ||
+              IsWord(in[e - 1], "LAST") || IsWord(in[e - 1], "NULLS")))
+        --e;
+      out.insert(out.end(), in.begin() + static_cast<long>(b), in.begin() + static_cast<long>(e));
+      if (e > b && !collated && !IsName(in, b, e)) {
+        out.push_back(MakeWord("COLLATE"));
+        out.push_back(MakeWord(kCollationName));
+      }
+      out.insert(out.end(), in.begin() + static_cast<long>(e), in.begin() + static_cast<long>(j));
+      if (j < in.size() && IsPunct(in[j], ",")) {
+        out.push_back(in[j++]);
+        continue;
+      }
+      break;
+    }
+    i = j - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string TranslateExpressionTokens(const Toks& in) {
   Toks w = RewriteTop(RewriteWords(in));
   Toks out;
   RewritePlus(w, 0, w.size(), out);
-  return Join(out);
+  return Join(CollateSortTerms(out));
 }
 
 }  // namespace vexlan256::db::sqlite::detail
