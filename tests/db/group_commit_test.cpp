@@ -22,16 +22,20 @@ namespace {
 struct LogWatch {
   std::atomic<std::uint64_t> writes{0}, synced{0}, syncs{0};
   std::atomic<std::uint64_t> commits{0};  // frames that end a transaction
+  // Writes to the database file itself (in WAL mode, only a checkpoint makes them), and
+  // those made by a thread that was committing.
+  std::atomic<std::uint64_t> databaseWrites{0}, writerDatabaseWrites{0};
   // Runs before each sync of the log; a result other than SQLITE_OK is the sync's.
   std::function<int()> beforeSync = [] { return SQLITE_OK; };
 };
 LogWatch* watch = nullptr;
 thread_local std::uint64_t lastWrite = 0;  // this thread's last write to the log
+thread_local bool committing = false;      // this thread is a test's writer
 
 struct File {
   sqlite3_file base;
   sqlite3_file* real;
-  bool log;
+  bool log, database;
 };
 
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
@@ -44,6 +48,9 @@ int Write(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
     // zero in the frames before it.
     const auto* b = static_cast<const unsigned char*>(data);
     if (n == 24 && (b[4] | b[5] | b[6] | b[7]) != 0) ++watch->commits;
+  } else if (reinterpret_cast<File*>(f)->database) {
+    ++watch->databaseWrites;
+    if (committing) ++watch->writerDatabaseWrites;
   }
   return rc;
 }
@@ -125,6 +132,7 @@ int OpenFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
   auto* file = reinterpret_cast<File*>(f);
   file->real = reinterpret_cast<sqlite3_file*>(file + 1);
   file->log = (flags & SQLITE_OPEN_WAL) != 0;
+  file->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
   const int rc = realVfs->xOpen(realVfs, name, file->real, flags, outFlags);
   file->base.pMethods = file->real->pMethods ? &kMethods : nullptr;
   return rc;
@@ -237,6 +245,28 @@ TEST(GroupCommit, ConcurrentWritersThatCommitDuringASyncShareTheNextOne) {
   EXPECT_LE(files.log.syncs - syncsBefore, 2u);
   EXPECT_EQ(keeper->Open(u"SELECT count(*) FROM location")->Field(0).ToLong(), kWriters + 1);
   keeper->Close();
+}
+
+// A log grown past SQLite's checkpoint length is copied into the database by a thread of
+// the file's own: the writer's call never waits for the copy.
+TEST(GroupCommit, TheCheckpointRunsOutsideTheWritersCalls) {
+  TempDatabase db(false);
+  WatchedFiles files;
+  auto c = db::Open(db.cs());
+  committing = true;
+  const Text text(3000, u'x');  // about a page of its own for each row
+  for (int i = 0; i < 1100; ++i)
+    c->Open(
+        u"INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES "
+        u"('Load', 'L" +
+        ToText(i) + u"', 1, '" + text + u"')");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (files.log.databaseWrites == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  committing = false;
+  EXPECT_GT(files.log.databaseWrites.load(), 0u) << "no checkpoint ran";
+  EXPECT_EQ(files.log.writerDatabaseWrites.load(), 0u);
+  c->Close();
 }
 
 // A sync that fails fails the commit it was for, in the engine's words.

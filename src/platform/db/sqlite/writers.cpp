@@ -34,8 +34,56 @@ std::shared_ptr<WriterQueue> WriterQueue::Of(const std::string& path) {
   std::lock_guard<std::mutex> lock(registryMutex);
   std::weak_ptr<WriterQueue>& slot = registry[{st.st_dev, st.st_ino}];
   std::shared_ptr<WriterQueue> q = slot.lock();
-  if (!q) slot = q = std::make_shared<WriterQueue>();
+  if (!q) {
+    slot = q = std::make_shared<WriterQueue>();
+    q->path_ = path;
+  }
   return q;
+}
+
+WriterQueue::~WriterQueue() {
+  {
+    std::lock_guard<std::mutex> lock(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointWake_.notify_one();
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+bool WriterQueue::CheckpointSoon() {
+  std::lock_guard<std::mutex> lock(checkpointMutex_);
+  if (checkpointerFailed_) return false;
+  checkpointDue_ = true;
+  if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { Checkpoints(); });
+  checkpointWake_.notify_one();
+  return true;
+}
+
+void WriterQueue::Checkpoints() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close_v2(db);
+    std::lock_guard<std::mutex> lock(checkpointMutex_);
+    checkpointerFailed_ = true;
+    return;
+  }
+  // A connection knows the file is in WAL mode only once it has read it; until then a
+  // checkpoint does nothing.
+  sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  std::unique_lock<std::mutex> lock(checkpointMutex_);
+  for (;;) {
+    checkpointWake_.wait(lock, [this] { return checkpointDue_ || stopping_; });
+    if (stopping_) break;
+    checkpointDue_ = false;
+    lock.unlock();
+    // PASSIVE, as SQLite's automatic checkpoint: it copies what no reader still needs
+    // and waits for no one.
+    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+  }
+  lock.unlock();
+  sqlite3_close_v2(db);
 }
 
 std::uint64_t WriterQueue::Written() {
@@ -53,8 +101,8 @@ void CommitSync::Attach(sqlite3* db, std::shared_ptr<WriterQueue> queue) {
 int CommitSync::Hook(void* self, sqlite3*, const char*, int pages) {
   auto* s = static_cast<CommitSync*>(self);
   s->pending_ = s->queue_->Written();
-  // SQLite's own automatic checkpoint runs at this length; it runs after the sync,
-  // outside the writers' turns.
+  // SQLite's own automatic checkpoint runs at this length; here the file's checkpoint
+  // thread runs it, outside every writer's call.
   if (pages >= 1000) s->checkpointDue_ = true;
   return SQLITE_OK;
 }
@@ -75,9 +123,13 @@ int CommitSync::Settle() {
     });
     if (rc != SQLITE_OK) return rc;
   }
-  if (checkpointDue_ && sqlite3_get_autocommit(db_)) {
-    checkpointDue_ = false;
-    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (checkpointDue_) {
+    if (queue_->CheckpointSoon()) {
+      checkpointDue_ = false;
+    } else if (sqlite3_get_autocommit(db_)) {
+      checkpointDue_ = false;
+      sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
   }
   return SQLITE_OK;
 }

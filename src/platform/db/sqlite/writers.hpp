@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace vexlan256::db::engine_detail {
 // to come up; one that gives up leaves its ticket to be skipped.
 class WriterQueue {
  public:
+  WriterQueue() = default;
+  WriterQueue(const WriterQueue&) = delete;
+  WriterQueue& operator=(const WriterQueue&) = delete;
+  ~WriterQueue();
+
   // Waits up to `timeout` for this writer's turn; false when it did not come.
   bool Enter(std::chrono::milliseconds timeout);
   void Leave();
@@ -44,7 +50,20 @@ class WriterQueue {
   template <class Sync>
   int Synced(std::uint64_t n, Sync&& sync);
 
+  // Asks for a checkpoint of the log (copying it into the database), run on a thread
+  // of the file's own with a connection of its own, so that no writer waits for one;
+  // false when that thread cannot run, and the caller checkpoints itself.
+  bool CheckpointSoon();
+
  private:
+  void Checkpoints();
+
+  std::string path_;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool checkpointDue_ = false, stopping_ = false, checkpointerFailed_ = false;
+  std::thread checkpointer_;
+
   std::mutex m_;
   std::condition_variable cv_;
   std::uint64_t next_ = 0, serving_ = 0;
@@ -94,7 +113,7 @@ class CommitSync {
   // Takes over SQLite's log hook on `db`, and with it the automatic checkpoint.
   void Attach(sqlite3* db, std::shared_ptr<WriterQueue> queue);
   // Syncs the log for the commits recorded (0 when none are waiting, or SQLite's code
-  // of a failed sync), then runs the checkpoint that fell due if no transaction is open.
+  // of a failed sync), then asks for the checkpoint that fell due.
   int Settle();
 
  private:
