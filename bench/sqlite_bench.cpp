@@ -1,6 +1,7 @@
 // The embedded engine's own costs: a LookupValue on a new connection against raw sqlite3
-// opening, preparing, stepping and closing the same query, and writing a row with date
-// columns through the engine against the same insert through raw sqlite3.
+// opening, preparing, stepping and closing the same query, writing a row with date
+// columns through the engine against the same insert through raw sqlite3, and SQL
+// Server's arithmetic over many rows against SQLite's own operators.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -144,6 +145,55 @@ void BM_EngineInList(benchmark::State& state) {
   vexlan256::db::ClearPool();
 }
 BENCHMARK(BM_EngineInList)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// Arithmetic on every row of a 10,000-row table: the engine's operators (int overflow,
+// texts, dates, bigint) against SQLite's own on the same statement.
+constexpr int kArithmeticRows = 10000;
+const char* kArithmetic = "SELECT sum(n * 3 - n / 2 + 1 - (n % 7)) FROM arith";
+
+void MakeArithmeticTable() {
+  static const bool made = [] {
+    const std::string sql =
+        "DROP TABLE IF EXISTS arith; CREATE TABLE arith (n INTEGER); WITH RECURSIVE k(i) AS "
+        "(SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+        std::to_string(kArithmeticRows) + ") INSERT INTO arith SELECT i FROM k";
+    sqlite3_exec(Db().other, sql.c_str(), nullptr, nullptr, nullptr);
+    return true;
+  }();
+  (void)made;
+}
+
+void BM_Sqlite3Arithmetic(benchmark::State& state) {
+  MakeArithmeticTable();
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(Db().path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, kArithmetic, -1, &st, nullptr);
+  for (auto _ : state) {
+    sqlite3_step(st);
+    benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kArithmeticRows);
+}
+BENCHMARK(BM_Sqlite3Arithmetic);
+
+void BM_EngineArithmetic(benchmark::State& state) {
+  using namespace vexlan256;
+  MakeArithmeticTable();
+  auto c = db::Open(u"Driver=SQLite;Database=" + FromUtf8(Db().path));
+  const Text sql = FromUtf8(kArithmetic);
+  for (auto _ : state) {
+    auto rows = c->Open(sql);
+    benchmark::DoNotOptimize(rows->Field(0));
+  }
+  c->Close();
+  db::ClearPool();
+  state.SetItemsProcessed(state.iterations() * kArithmeticRows);
+}
+BENCHMARK(BM_EngineArithmetic);
 
 }  // namespace
 

@@ -64,9 +64,9 @@ TEST(Collation, ComparesAsSqlServersDefault) {
 // cases, accents, spaces, punctuation, non-Latin and malformed UTF-8, and some longer ones.
 std::vector<std::string> OrderSample() {
   const std::vector<std::string> alphabet = {
-      "a",      "A",      "\u00e1", "\u00c1", "\u00e5", "b",      "e",      "E",
-      "\u00e9", "\u00c9", "s",      "\u00df", "\u0161", "\u0160", "\u00ff", "\u0178",
-      "y",      " ",      "_",      "[",      "0",      "\u20ac", "\u3042", "\xc3"};
+      "a",      "A",      "\u00e1", "\u00c1", "\u00e5", "b",      "e",      "E",      "\u00e8",
+      "\u00e9", "\u00c9", "s",      "\u00df", "\u0161", "\u0160", "\u00ff", "\u0178", "y",
+      " ",      "_",      "[",      "0",      "\u20ac", "\u3042", "\xc3"};
   std::vector<std::string> r = {"",        "Smith  ",     "SMITH",       "\u00c5land",  "Belgium",
                                 "eclair",  "\u00e9clair", "\u00c9CLAIR", "stra\u00dfe", "strasse",
                                 "\xff\xfe"};
@@ -98,6 +98,24 @@ TEST(Collation, IsAStrictTotalOrderConsistentWithItsEquality) {
       const int ab = Sign(CompareCollated(a, b));
       ASSERT_EQ(ab, -Sign(CompareCollated(b, a))) << a << " / " << b;
       ASSERT_EQ(ab == 0, Key(a) == Key(b)) << a << " / " << b;
+    }
+  // Every character up to U+017F (Latin-1 and Latin Extended-A, where Windows-1252's letters
+  // are) against every other: equal exactly when they fold alike.
+  auto utf8 = [](char32_t c) {
+    std::string r;
+    if (c < 0x80) {
+      r += static_cast<char>(c);
+    } else {
+      r += static_cast<char>(0xC0 | (c >> 6));
+      r += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return r;
+  };
+  for (char32_t a = 1; a < 0x180; ++a)
+    for (char32_t b = 1; b < 0x180; ++b) {
+      if (a == U' ' || b == U' ') continue;  // a lone space is the empty text
+      const bool same = db::sqlite::FoldCase(a) == db::sqlite::FoldCase(b);
+      ASSERT_EQ(CompareCollated(utf8(a), utf8(b)) == 0, same) << utf8(a) << " / " << utf8(b);
     }
   // Sorted by the comparison, every earlier text is before or equal to every later one and
   // equal texts stand together: with antisymmetry, the order is transitive.

@@ -132,15 +132,17 @@ TEST_F(Engine, LongStatementsRunAndTooDeepOnesAreRefusedByName) {
   EXPECT_EQ(Str(Scalar(u"SELECT '1' + '2' + 3 - 4 + '5'")), u"16");
   EXPECT_EQ(Str(Scalar(u"SELECT '1' + (2 + 3) + '4'")), u"10");
   EXPECT_EQ(Str(Scalar(u"SELECT 1 + 2 * 3 - 4 + 5")), u"8");
-  // Runs with - and chains of * / fold left to right at any length as well.
+  // Runs with - and chains of * / fold left to right at any length as well, * / before + -.
   for (int n : {200, 20000}) {
-    std::string mixed = "SELECT 0", product = "SELECT 1";
+    std::string mixed = "SELECT 0", product = "SELECT 1", both = "SELECT 0";
     for (int i = 1; i < n; ++i) {
       mixed += i % 2 ? "+3" : "-1";
       product += i % 2 ? "*3" : "/3";
+      both += i % 2 ? "+2*3" : "-10/5";
     }
     EXPECT_EQ(Str(Scalar(FromUtf8(mixed))), FromUtf8(std::to_string(n / 2 * 3 - (n - 1) / 2)));
     EXPECT_EQ(Str(Scalar(FromUtf8(product))), n % 2 ? u"1" : u"3");
+    EXPECT_EQ(Str(Scalar(FromUtf8(both))), FromUtf8(std::to_string(n / 2 * 6 - (n - 1) / 2 * 2)));
   }
   EXPECT_EQ(Str(Scalar(u"SELECT 'a' + town + '/' + county FROM location WHERE location_ref = 1")),
             u"a" + Str(Scalar(u"SELECT town FROM location WHERE location_ref = 1")) + u"/" +

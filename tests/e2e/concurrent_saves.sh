@@ -61,9 +61,16 @@ orphans() {  # parameter rows no page instance links to
 before_orphans=$(orphans)
 create_script 400 killed >kill.jsonl
 for round in $(seq 1 12); do
+  made_before=$(q "SELECT count(*) FROM report_page_instance WHERE page_name LIKE 'killed %'")
   "$cmd" run kill.jsonl >/dev/null 2>&1 &
   pid=$!
-  sleep "0.$((RANDOM % 4 + 1))"
+  # Killed once this round's pages are being made (a loaded machine may take a while to
+  # start the process), at a random point after that.
+  for _ in $(seq 100); do
+    [ "$(q "SELECT count(*) FROM report_page_instance WHERE page_name LIKE 'killed %'")" -gt "$made_before" ] && break
+    sleep 0.05
+  done
+  sleep "0.$((RANDOM % 4))"
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 done

@@ -3,7 +3,8 @@
 # $VEXLAN256_LOAD_SECONDS seconds (3 in the default test run; 30 for the full figure:
 # VEXLAN256_LOAD_SECONDS=30 tests/e2e/load.sh build/dev/vexlan256); then the pages and the
 # save post under wrk at 1, 8 and 32 connections (see load_wrk.py), a third of that time
-# a case. VEXLAN256_LOAD_MEMBERS=N serves a database of N more members
+# a case, each read page at 8 and 32 also without the network (vexlan256-pages, built
+# beside the command) for as long. VEXLAN256_LOAD_MEMBERS=N serves a database of N more members
 # (bench/make_members_db.py) in place of the sample.
 # Usage: load.sh PATH-TO-vexlan256
 set -euo pipefail
@@ -15,5 +16,5 @@ fi
 . "$here/lib/sample_site.sh"
 python3 "$here/load.py" "$port" "$db" "$cmd" || { echo "--- server log"; tail -20 "$work/serve.log"; exit 1; }
 kill -0 "$server" || { echo "the server died"; exit 1; }
-python3 "$here/load_wrk.py" "$port" "$db" "$server" || { echo "--- server log"; tail -20 "$work/serve.log"; exit 1; }
+python3 "$here/load_wrk.py" "$port" "$db" "$server" "$(dirname "$cmd")/vexlan256-pages" || { echo "--- server log"; tail -20 "$work/serve.log"; exit 1; }
 kill -0 "$server" || { echo "the server died"; exit 1; }

@@ -3,10 +3,12 @@
 at 1, 8 and 32 connections, the read pages (index, person, address form) and the address
 save post apart. Prints requests per second and the 50th and 99th percentile latency of
 each case, and the server's resident memory idle (after one request of each page) and at
-its peak; fails on any request that failed or was answered with an error. With
-VEXLAN256_LOAD_MARKDOWN=FILE the figures and the load targets are also appended to FILE
-as a section of its own.
-Usage: load_wrk.py PORT DB SERVER-PID"""
+its peak; fails on any request that failed or was answered with an error. Each read page
+at 8 and 32 connections is also answered by PAGES (vexlan256-pages: the same pages in as
+many threads, without the network) for the same time, the reference of the served
+figure. With VEXLAN256_LOAD_MARKDOWN=FILE the figures and the load targets are also
+appended to FILE as a section of its own.
+Usage: load_wrk.py PORT DB SERVER-PID PAGES"""
 import atexit
 import os
 import re
@@ -19,7 +21,7 @@ import urllib.request
 
 from engine_db import connect
 
-port, db, server = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+port, db, server, pages = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
 seconds = max(1, int(float(os.environ.get("VEXLAN256_LOAD_SECONDS", "3")) // 3))
 site = "http://127.0.0.1:%d" % port
 
@@ -90,6 +92,7 @@ for path in ("/", "/person?person=%d" % person, "/address?person=%d" % person):
     urllib.request.urlopen(site + path).read()
 idle = memory("VmRSS")
 figures = {}
+unserved = {}  # (case, threads): requests/s of the pages without the network
 cases = [("GET /", "/", None), ("GET /person", "/person?person=%d" % person, None),
          ("GET /address", "/address?person=%d" % person, None),
          ("POST /address/save", "/address/save", save_script)]
@@ -119,8 +122,26 @@ for name, path, script in cases:
         if non2xx:
             problems.append("%s at %d: %s answers were errors" % (name, connections,
                                                                 non2xx.group(1)))
+        if not script and connections > 1:
+            run = subprocess.run([pages, "--db", db, "--seconds", str(seconds), "--threads",
+                                  str(connections), path], capture_output=True, text=True)
+            line = run.stdout.split()
+            if run.returncode != 0 or len(line) != 3:
+                problems.append("%s at %d without the network: %s" % (name, connections,
+                                                                      run.stderr.strip()))
+                continue
+            unserved[(name, connections)] = float(line[2])
+            print("  %-20s %3d  %9.0f  without the network (%.2fx served)" % (
+                name, connections, unserved[(name, connections)],
+                figures[(name, connections)][0] / unserved[(name, connections)]))
 peak = memory("VmHWM")
 print("load: server memory %d kB idle, %d kB at its peak (%.2fx)" % (idle, peak, peak / idle))
+# The served pages against the same pages without the network: the lowest ratio counts.
+lowest = min(((figures[k][0] / unserved[k], k) for k in unserved if k in figures),
+             default=None)
+if lowest:
+    print("load: GET requests/s served / without the network at 8 and 32: lowest %.2fx (%s at %d)"
+          % (lowest[0], lowest[1][0], lowest[1][1]))
 
 markdown = os.environ.get("VEXLAN256_LOAD_MARKDOWN")
 if markdown and not problems:
@@ -144,9 +165,22 @@ if markdown and not problems:
         shown = "%.1f" if u == "ms" else "%.0f"
         lines.append("| %s | %s | %.2fx (%s %s / %s %s) | <= %gx | %s |" % (
             what, ref, a / b, shown % a, u, shown % b, u, goal, "ok" if ok else "MISSED"))
-    lines.append("| GET requests/s at 8 and 32 connections | the page functions without HTTP "
-                 "| not measured | >= 0.5x | MISSED |")
-    lines += ["", "%d of %d load targets met" % (met, len(targets) + 1), ""]
+    ratio, (case, at) = lowest
+    met += ratio >= 0.5
+    lines.append("| GET requests/s at 8 and 32 connections (the lowest: `%s` at %d) | the same "
+                 "pages in as many threads without the network | %.2fx (%.0f / %.0f) | >= 0.5x "
+                 "| %s |" % (case, at, ratio, figures[(case, at)][0], unserved[(case, at)],
+                             "ok" if ratio >= 0.5 else "MISSED"))
+    lines += ["", "%d of %d load targets met" % (met, len(targets) + 1), "",
+              "The pages without the network (`vexlan256-pages`): the site's own request "
+              "processing in as many threads as connections, each request (the one `wrk` sends) "
+              "read from memory and answered into memory, for the same time as the case.", "",
+              "| case | connections | served requests/s | without the network | ratio |",
+              "|---|---|---|---|---|"]
+    for (case, at), rps in unserved.items():
+        lines.append("| `%s` | %d | %.0f | %.0f | %.2fx |" % (case, at, figures[(case, at)][0], rps,
+                                                         figures[(case, at)][0] / rps))
+    lines.append("")
     with open(markdown, "a") as f:
         f.write("\n".join(lines))
 if problems:

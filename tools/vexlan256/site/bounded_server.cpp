@@ -67,6 +67,8 @@ class DeadlineStream : public httplib::Stream {
   ssize_t read(char* ptr, size_t size) override {
     if (timedOut_) return -1;
     if (begin_ == end_) {
+      // What was written is sent before waiting for more (a "100 Continue", say).
+      if (!Flush()) return -1;
       // Past the deadline nothing more is taken, however fast it would come.
       if (Clock::now() >= deadline_ || !Poll(POLLIN, ReadWait())) {
         TimeOut();
@@ -85,12 +87,20 @@ class DeadlineStream : public httplib::Stream {
     return static_cast<ssize_t>(n);
   }
 
+  // An answer leaves whole: its headers are kept until its body follows (or the buffer
+  // fills), so that the client reads one segment, not the headers alone and then the body.
   ssize_t write(const char* ptr, size_t size) override {
-    if (timedOut_ || !Poll(POLLOUT, writeWait_)) return -1;
-    ssize_t n;
-    do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    return n;
+    if (timedOut_) return -1;
+    if (out_.size() + size > kOutLimit && !Flush()) return -1;
+    if (size > kOutLimit) return Send(ptr, size) ? static_cast<ssize_t>(size) : -1;
+    out_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  // Sends what was written; false when the client does not take it in time.
+  bool Flush() {
+    const bool sent = out_.empty() || Send(out_.data(), out_.size());
+    out_.clear();
+    return sent;
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -105,6 +115,19 @@ class DeadlineStream : public httplib::Stream {
   milliseconds ReadWait() const {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline_ - Clock::now());
     return std::max(milliseconds(0), std::min(readWait_, left));
+  }
+
+  bool Send(const char* ptr, std::size_t size) {
+    while (size > 0) {
+      if (!Poll(POLLOUT, writeWait_)) return false;
+      ssize_t n;
+      do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+      while (n < 0 && errno == EINTR);
+      if (n <= 0) return false;
+      ptr += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
   }
 
   bool Poll(short events, milliseconds wait) const {
@@ -145,6 +168,8 @@ class DeadlineStream : public httplib::Stream {
   Clock::time_point deadline_ = Clock::now();
   bool timedOut_ = false;
   std::array<char, 16384> buffer_{};
+  static constexpr std::size_t kOutLimit = 64 * 1024;
+  std::string out_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
 };
@@ -177,7 +202,7 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     ok = process_request(strm, left == 1, closed, [&strm](httplib::Request& req) {
       strm.SetDeadline(Clock::now() + BodyTime(req));
     });
-    if (!ok || closed || strm.TimedOut()) break;
+    if (!strm.Flush() || !ok || closed || strm.TimedOut()) break;
   }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);

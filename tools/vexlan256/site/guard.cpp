@@ -10,6 +10,7 @@
 #include "core/text_helpers.hpp"
 #include "platform/crypto/hmac.hpp"
 #include "site/layout.hpp"
+#include "site/worker_pool.hpp"
 
 namespace vexlan256::site {
 
@@ -156,7 +157,7 @@ void InstallRequestLayer(httplib::Server& server) {
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(2);
   server.set_keep_alive_max_count(100);
-  server.new_task_queue = [] { return new httplib::ThreadPool(128); };
+  server.new_task_queue = [] { return new WorkerPool(128); };
   // A POST with neither a length nor chunks has no body (the HTTP library would wait for
   // the connection to close instead).
   server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,6 +60,7 @@ struct Operand {
 
 void Read(sqlite3_value* v, Operand& o) {
   o.type = sqlite3_value_type(v);
+  o.big = false;
   if (o.type == SQLITE_INTEGER) {
     o.i = sqlite3_value_int64(v);
     o.big = !FitsInt(o.i) || sqlite3_value_subtype(v) == kBigintSubtype;
@@ -137,8 +137,24 @@ bool IntStep(sqlite3_context* ctx, Op op, sqlite3_int64 x, sqlite3_int64 y, sqli
   return false;
 }
 
+// a = x op y for two integers. Integers carry no declared type: one in int's range is an
+// int unless it is marked bigint, and int op int stays in int, as SQL Server keeps it.
+bool IntegerStep(sqlite3_context* ctx, Op op, Operand& a, sqlite3_int64 x, sqlite3_int64 y,
+                 bool marked) {
+  const bool big = marked || !FitsInt(x) || !FitsInt(y);
+  sqlite3_int64 r = 0;
+  if (!IntStep(ctx, op, x, y, r)) return false;
+  if (!big && !FitsInt(r)) return OverflowError(ctx, "int");
+  a.type = SQLITE_INTEGER;
+  a.i = r;
+  a.big = big;
+  return true;
+}
+
 // a = a op b, one step of SQL Server's operator; false with the error set when it fails.
 bool Step(sqlite3_context* ctx, Op op, Operand& a, const Operand& b) {
+  if (a.type == SQLITE_INTEGER && b.type == SQLITE_INTEGER)
+    return IntegerStep(ctx, op, a, a.i, b.i, a.big || b.big);
   if (a.type == SQLITE_NULL || b.type == SQLITE_NULL) {
     a.type = SQLITE_NULL;
     return true;
@@ -196,18 +212,7 @@ bool Step(sqlite3_context* ctx, Op op, Operand& a, const Operand& b) {
   if (!OperandNumber(ctx, a, ia, xa, da, target)) return false;
   if (!OperandNumber(ctx, b, ib, xb, db, target)) return false;
   a.s.clear();
-  if (ia && ib) {
-    // Integers carry no declared type: one in int's range is an int unless it is marked
-    // bigint, and int op int stays in int, as SQL Server keeps it.
-    const bool big = a.big || b.big || !FitsInt(xa) || !FitsInt(xb);
-    sqlite3_int64 r = 0;
-    if (!IntStep(ctx, op, xa, xb, r)) return false;
-    if (!big && !FitsInt(r)) return OverflowError(ctx, "int");
-    a.type = SQLITE_INTEGER;
-    a.i = r;
-    a.big = big;
-    return true;
-  }
+  if (ia && ib) return IntegerStep(ctx, op, a, xa, xb, a.big || b.big);
   const double x = ia ? static_cast<double>(xa) : da;
   const double y = ib ? static_cast<double>(xb) : db;
   double r = 0;
@@ -272,13 +277,28 @@ void Result(sqlite3_context* ctx, const Operand& r) {
   }
 }
 
-bool OpOf(const Operand& o, Op& op) {
-  if (o.type != SQLITE_TEXT || o.s.size() != 1) return false;
-  static const char ops[] = "+-*/%";
-  const char* at = std::strchr(ops, o.s[0]);
-  if (!at) return false;
-  op = static_cast<Op>(at - ops);
-  return true;
+// The operator a one-character text names; false for any other value.
+bool OpOf(const char* s, Op& op) {
+  if (!s || !s[0] || s[1]) return false;
+  switch (s[0]) {
+    case '+':
+      op = Op::Add;
+      return true;
+    case '-':
+      op = Op::Subtract;
+      return true;
+    case '*':
+      op = Op::Multiply;
+      return true;
+    case '/':
+      op = Op::Divide;
+      return true;
+    case '%':
+      op = Op::Modulo;
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -292,27 +312,93 @@ void HoldTerms(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 // vx_add(a, b, c, ...): a + b + c ..., folded left to right.
-// vx_arith(a, '-', b, '*', c, ...): the operators between the terms, folded left to right
-// (the translator nests calls for precedence). Each step is SQL Server's operator on two.
+// vx_arith(a, '-', b, '*', c, ...): the operators between the terms, * / % before + -, each
+// level left to right. Each step is SQL Server's operator on two values.
 void Fold(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  // The terms one by one, from the arguments and the vx_terms groups among them, without
+  // copying them into a list first (this runs for every row).
+  struct Cursor {
+    Cursor(int n, sqlite3_value** values) : argc(n), argv(values) {}
+    int argc;
+    sqlite3_value** argv;
+    int k = 0;
+    const Terms* held = nullptr;
+    std::size_t h = 0;
+    Operand read;
+    // The next held term, or null with `v` the next argument (null too at the end).
+    const Operand* Take(sqlite3_value*& v) {
+      for (;;) {
+        v = nullptr;
+        if (held && h < held->size()) return &(*held)[h++];
+        held = nullptr;
+        if (k >= argc) return nullptr;
+        v = argv[k++];
+        held = static_cast<const Terms*>(sqlite3_value_pointer(v, kTermsType));
+        h = 0;
+        if (!held) return nullptr;
+      }
+    }
+    const Operand* Next() {
+      sqlite3_value* v = nullptr;
+      const Operand* o = Take(v);
+      if (o || !v) return o;
+      Read(v, read);
+      return &read;
+    }
+    // The next operator: 1, or 0 at the end, or -1 where the value names none.
+    int NextOp(Op& op) {
+      sqlite3_value* v = nullptr;
+      const Operand* o = Take(v);
+      if (!o && !v) return 0;
+      const char* s = o ? (o->type == SQLITE_TEXT ? o->s.c_str() : nullptr)
+                        : (sqlite3_value_type(v) == SQLITE_TEXT
+                               ? reinterpret_cast<const char*>(sqlite3_value_text(v))
+                               : nullptr);
+      return OpOf(s, op) ? 1 : -1;
+    }
+  } terms(argc, argv);
   const bool withOps = sqlite3_user_data(ctx) != nullptr;
-  Terms terms;
-  for (int k = 0; k < argc; ++k) Gather(argv[k], terms);
-  if (terms.empty() || (withOps && terms.size() % 2 == 0)) {
-    ResultError(ctx, 174, "The embedded engine's operator function got a wrong argument list.");
+  const Operand* first = terms.Next();
+  if (!first) {
+    sqlite3_result_null(ctx);
     return;
   }
-  Operand acc = std::move(terms[0]);
-  const std::size_t stride = withOps ? 2 : 1;
-  for (std::size_t k = stride; k < terms.size(); k += stride) {
+  // `total` folds the run left to right; after a + or - the next term is built in `term`
+  // (through its * / % steps) before it is added or subtracted.
+  Operand total = *first, term;
+  bool pending = false;
+  Op pendingOp = Op::Add;
+  for (;;) {
     Op op = Op::Add;
-    if (withOps && !OpOf(terms[k - 1], op)) {
-      ResultError(ctx, 174, "The embedded engine's operator function got no operator.");
-      return;
+    if (withOps) {
+      const int sign = terms.NextOp(op);
+      if (sign == 0) break;
+      if (sign < 0) {
+        ResultError(ctx, 174, "The embedded engine's operator function got no operator.");
+        return;
+      }
     }
-    if (acc.type != SQLITE_NULL && !Step(ctx, op, acc, terms[k])) return;
+    const Operand* b = terms.Next();
+    if (!b) {
+      if (withOps) {
+        ResultError(ctx, 174, "The embedded engine's operator function got no last term.");
+        return;
+      }
+      break;
+    }
+    if (!withOps) {
+      if (!Step(ctx, Op::Add, total, *b)) return;
+    } else if (op == Op::Multiply || op == Op::Divide || op == Op::Modulo) {
+      if (!Step(ctx, op, pending ? term : total, *b)) return;
+    } else {
+      if (pending && !Step(ctx, pendingOp, total, term)) return;
+      pendingOp = op;
+      term = *b;
+      pending = true;
+    }
   }
-  Result(ctx, acc);
+  if (pending && !Step(ctx, pendingOp, total, term)) return;
+  Result(ctx, total);
 }
 
 // vx_negate(a): SQL Server's unary minus; int's least value has no negative in int.

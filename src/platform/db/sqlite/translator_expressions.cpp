@@ -635,12 +635,10 @@ Toks Typed(Toks term) {
   return column ? Converted("bigint", std::move(term)) : term;
 }
 
-Toks CallFold(const char* name, std::vector<Toks>& run);
-
-// A term: primaries joined by * / %, as one vx_arith call.
-std::size_t ParseTerm(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
-  std::vector<Toks> run(1);
-  i = ParsePrimary(t, i, e, run[0]);
+// A term: primaries joined by * / %, appended to `run` as term, operator, term, ...
+std::size_t ParseTerm(const Toks& t, std::size_t i, std::size_t e, std::vector<Toks>& run) {
+  run.emplace_back();
+  i = ParsePrimary(t, i, e, run.back());
   while (i < e && t[i].kind == Token::Punct &&
          (t[i].text == "*" || t[i].text == "/" || t[i].text == "%") &&
          IsOperandStart(t, i + 1, e)) {
@@ -648,8 +646,6 @@ std::size_t ParseTerm(const Toks& t, std::size_t i, std::size_t e, Toks& out) {
     run.emplace_back();
     i = ParsePrimary(t, i + 1, e, run.back());
   }
-  Toks done = CallFold("vx_arith", run);
-  out.insert(out.end(), done.begin(), done.end());
   return i;
 }
 
@@ -713,24 +709,24 @@ void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out) {
       ++i;
       continue;
     }
-    // a + b + c is vx_add(a, b, c), and a + b - c is vx_arith(a, '+', b, '-', c): each run
-    // one call that folds left to right, so a long sum or concatenation nests no deeper.
-    std::vector<Toks> run(1);
-    bool minus = false;
-    i = ParseTerm(t, i, e, run[0]);
+    // a + b + c is vx_add(a, b, c), and a + b * c - d is vx_arith(a, '+', b, '*', c, '-', d):
+    // each run one call (which takes * / % before + -), so a long one nests no deeper.
+    std::vector<Toks> run;
+    i = ParseTerm(t, i, e, run);
     while (i < e && t[i].kind == Token::Punct && (t[i].text == "+" || t[i].text == "-") &&
            IsOperandStart(t, i + 1, e)) {
-      minus = minus || t[i].text == "-";
       run.push_back({MakeString(Quote(t[i].text))});
-      run.emplace_back();
-      i = ParseTerm(t, i + 1, e, run.back());
+      i = ParseTerm(t, i + 1, e, run);
     }
-    if (!minus) {
+    // Only + between the terms: vx_add(a, b, ...), without the operators.
+    bool plus = true;
+    for (std::size_t k = 1; plus && k < run.size(); k += 2) plus = run[k][0].text == "'+'";
+    if (plus && run.size() > 1) {
       std::vector<Toks> terms;
       for (std::size_t k = 0; k < run.size(); k += 2) terms.push_back(std::move(run[k]));
       run = std::move(terms);
     }
-    Toks done = CallFold(minus ? "vx_arith" : "vx_add", run);
+    Toks done = CallFold(plus ? "vx_add" : "vx_arith", run);
     out.insert(out.end(), done.begin(), done.end());
   }
 }
