@@ -4,8 +4,10 @@
 // that a change on either side shows here.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/db/database.hpp"
 #include "support/db_fixture.hpp"
@@ -100,8 +102,8 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
       {"SELECT CASE WHEN 1 = 1 THEN CAST(2000000000 AS bigint) END + 2000000000", "4000000000"},
       {"SELECT x + 2000000000 FROM (SELECT CAST(2000000000 AS bigint) AS x) q", "4000000000",
        "error 8115", "a derived table's values lose the bigint mark"},
-      {"DECLARE @b bigint = 2000000000; SELECT @b + 2000000000", "4000000000", "error 8115",
-       "variables carry no declared type"},
+      {"DECLARE @b bigint = 2000000000; SELECT @b + 2000000000", "4000000000"},
+      {"DECLARE @i int = 2000000000; SELECT @i + 2000000000", "error 8115"},
       {"SELECT CAST(3037000500 AS bigint) * 3037000500", "error 8115"},
       {"SELECT CAST(-9223372036854775807 AS bigint) - 2", "error 8115"},
       {"SELECT CAST('abc' AS int)", "error 245"},
@@ -213,6 +215,28 @@ TEST(EngineSqlServerRules, CollationAndTyping) {
     }
   }
   std::printf("SQL Server rules: %d as SQL Server, %d differ\n", same, differs);
+  c->Close();
+}
+
+// A procedure's bigint parameter: SQL Server adds in bigint (4000000000); the engine's
+// parameters carry no declared type, so a value in int's range adds as int (pinned).
+TEST(EngineSqlServerRules, ProcedureParameterIsIntInArithmetic) {
+  TempDatabase db(false);
+  auto c = db::Open(db.cs());
+  c->Open(u"CREATE PROCEDURE pb @b bigint, @i int AS BEGIN SELECT @b + @i END");
+  auto call = [&](std::int32_t b, std::int32_t i) {
+    std::vector<db::Parameter> ps = {
+        {u"b", db::ParamType::Integer, db::ParamDirection::Input, Variant(b)},
+        {u"i", db::ParamType::Integer, db::ParamDirection::Input, Variant(i)}};
+    try {
+      auto rows = c->Call(u"pb", ps);
+      return ToUtf8(rows->Field(0).ToText());
+    } catch (const Error& e) {
+      return "error " + std::to_string(e.number);
+    }
+  };
+  EXPECT_EQ(call(2000000000, 2000000000), "error 8115");  // SQL Server: 4000000000
+  EXPECT_EQ(call(2000000000, -2000000000), "0");
   c->Close();
 }
 

@@ -374,11 +374,15 @@ std::vector<Statement> TranslateBatch(std::string_view sql, const ColumnTypeFn& 
   struct Restore {
     const ColumnTypeFn* prev;
     const TableColumnsFn* prevTables;
+    std::set<std::string>* prevBigints;
     ~Restore() {
       g_columnType = prev;
       g_tableColumns = prevTables;
+      g_bigintVariables = prevBigints;
     }
-  } restore{g_columnType, g_tableColumns};
+  } restore{g_columnType, g_tableColumns, g_bigintVariables};
+  std::set<std::string> bigints;
+  g_bigintVariables = &bigints;
   if (columnType) g_columnType = &columnType;
   if (tableColumns) g_tableColumns = &tableColumns;
   Toks t = Tokenize(sql);

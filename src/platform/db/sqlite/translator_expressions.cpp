@@ -627,12 +627,14 @@ std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out)
   return end;
 }
 
-// A term of an operator taken as bigint when it names a bigint column: values read from
-// the table carry no type of their own.
+// A term of an operator taken as bigint when it names a bigint column or variable: values
+// read from a table or bound carry no type of their own.
 Toks Typed(Toks term) {
   const bool column = (term.size() == 1 || (term.size() == 3 && IsPunct(term[1], "."))) &&
                       ColumnTypeOf(term.back()) == "bigint";
-  return column ? Converted("bigint", std::move(term)) : term;
+  const bool variable = term.size() == 1 && term[0].kind == Token::Variable && g_bigintVariables &&
+                        g_bigintVariables->count(term[0].text) > 0;
+  return column || variable ? Converted("bigint", std::move(term)) : term;
 }
 
 // A term: primaries joined by * / %, appended to `run` as term, operator, term, ...

@@ -67,6 +67,8 @@ Statement TranslateCreateProcedure(const Toks& t, std::string_view source, std::
 
 // Statements (translator_values.cpp).
 extern thread_local const TableColumnsFn* g_tableColumns;
+// The variables the batch being translated declares bigint (lower case, with the @).
+extern thread_local std::set<std::string>* g_bigintVariables;
 Statement TranslateStatement(const Toks& t);
 
 }  // namespace vexlan256::db::sqlite::detail

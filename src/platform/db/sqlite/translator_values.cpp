@@ -12,6 +12,7 @@
 namespace vexlan256::db::sqlite::detail {
 
 thread_local const TableColumnsFn* g_tableColumns = nullptr;
+thread_local std::set<std::string>* g_bigintVariables = nullptr;
 
 const std::vector<ColumnInfo>* TableColumns(const Toks& nameToks) {
   if (!g_tableColumns || !*g_tableColumns) return nullptr;
@@ -348,6 +349,8 @@ Statement TranslateStatement(const Toks& t) {
     if (k < t.size() && IsWord(t[k], "AS")) ++k;
     if (k >= t.size() || t[k].kind != Token::Word) SyntaxNear(st.var);
     if (IsWord(t[k], "TABLE") || IsWord(t[k], "CURSOR")) Unsupported("DECLARE ... " + t[k].text);
+    // Its values carry no type of their own: the arithmetic takes a bigint one as bigint.
+    if (IsWord(t[k], "BIGINT") && g_bigintVariables) g_bigintVariables->insert(st.var);
     ++k;
     if (k < t.size() && IsPunct(t[k], "(")) k = MatchParen(t, k, t.size()) + 1;
     if (k < t.size() && IsPunct(t[k], ",")) Unsupported("several variables in one DECLARE");
