@@ -180,6 +180,9 @@ TEST(StockTools, ViewsUseOnlySqlitesOwnFunctions) {
   c->Open(u"INSERT INTO individual_loc (individual_ref, valid_to) VALUES (1, '31/12/9998')");
   EXPECT_EQ(c->Open(u"SELECT count(*) FROM current_links")->Field(0).ToLong(), 1);
   EXPECT_EQ(Shell(db.path(), "SELECT count(*) FROM current_links;\n"), "1\n");
+  // - and * (SQLite's own operators there) are readable too.
+  c->Open(u"CREATE VIEW spans AS SELECT -individual_ref * 2 - 1 AS k FROM individual_loc");
+  EXPECT_EQ(Shell(db.path(), "SELECT k FROM spans;\n"), "-3\n");
   try {
     c->Open(u"CREATE VIEW names AS SELECT surname + ', ' + title AS n FROM individual");
     ADD_FAILURE() << "no error";

@@ -12,6 +12,7 @@
 namespace vexlan256::db::sqlite::detail {
 
 thread_local const ColumnTypeFn* g_columnType = nullptr;
+thread_local bool g_sqliteOperators = false;
 
 // fn(inner), and vx_convert('type', inner).
 Toks Wrap(const char* fn, Toks inner, const char* type) {
@@ -617,7 +618,7 @@ std::size_t ParsePrimary(const Toks& t, std::size_t i, std::size_t e, Toks& out)
   Toks body;
   const std::size_t end = ParseBody(t, i, e, body);
   for (std::size_t k = i; k-- > signs;) {
-    if (t[k].text == "-" && !MinusIsNative(body)) {
+    if (t[k].text == "-" && !g_sqliteOperators && !MinusIsNative(body)) {
       body = Wrap("vx_negate", std::move(body));
       continue;
     }
@@ -677,6 +678,20 @@ Toks Call(const char* name, std::vector<Toks>& args, std::size_t b, std::size_t 
 Toks CallFold(const char* name, std::vector<Toks>& run) {
   if (run.size() == 1) return std::move(run[0]);
   const std::size_t step = std::strcmp(name, "vx_arith") == 0 ? 2 : 1;
+  bool native = g_sqliteOperators && step == 2;
+  for (std::size_t k = 1; native && k < run.size(); k += 2)
+    native = run[k][0].text == "'-'" || run[k][0].text == "'*'";
+  if (native) {
+    // In a view only - and * as SQLite's own, so that any client reads it.
+    Toks r;
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      if (k % 2)
+        r.push_back(MakePunct(run[k][0].text.substr(1, 1)));
+      else
+        r.insert(r.end(), run[k].begin(), run[k].end());
+    }
+    return r;
+  }
   for (std::size_t k = 0; k < run.size(); k += step) run[k] = Typed(std::move(run[k]));
   while (run.size() > kAddGroup) {
     std::vector<Toks> groups;

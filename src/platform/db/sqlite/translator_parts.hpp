@@ -35,6 +35,9 @@ const std::set<std::string>& StatementWords();
 
 // Expressions (translator_expressions.cpp).
 extern thread_local const ColumnTypeFn* g_columnType;
+// Set while a view is translated: - and * (and unary minus) stay SQLite's own operators there,
+// which any client can read, where SQL Server's int overflow would need this engine.
+extern thread_local bool g_sqliteOperators;
 Toks RewriteWords(const Toks& in);
 std::string TranslateExpressionTokens(const Toks& in);
 void RewritePlus(const Toks& t, std::size_t b, std::size_t e, Toks& out);

@@ -416,6 +416,10 @@ Statement TranslateStatement(const Toks& t) {
         }
         v.push_back(t[k]);
       }
+      struct SqliteOperators {
+        SqliteOperators() { g_sqliteOperators = true; }
+        ~SqliteOperators() { g_sqliteOperators = false; }
+      } sqliteOperators;
       const std::string view = TranslateExpressionTokens(v);
       for (const Token& x : Tokenize(view))
         if (x.kind == Token::Word &&
