@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/db/sqlite/collation.hpp"
 #include "platform/db/sqlite/functions.hpp"
 #include "vexlan256/error.hpp"
 
@@ -784,11 +785,75 @@ Toks RewriteTop(const Toks& in) {
   return t;
 }
 
+namespace {
+
+// Whether t[b, e) names a column or an alias ([table.]name): a column's text has the
+// column's collation. A result position is no name: it sorts by the collation too.
+bool IsName(const Toks& t, std::size_t b, std::size_t e) {
+  auto name = [](const Token& x) { return x.kind == Token::Word || x.kind == Token::Quoted; };
+  if (e - b == 1) return name(t[b]);
+  return e - b == 3 && name(t[b]) && IsPunct(t[b + 1], ".") && name(t[b + 2]);
+}
+
+bool EndsSortList(const Token& x) {
+  static const char* const words[] = {"LIMIT", "OFFSET", "HAVING", "UNION",  "EXCEPT", "INTERSECT",
+                                      "ORDER", "WINDOW", "FOR",    "SELECT", "FROM",   "WHERE"};
+  for (const char* w : words)
+    if (IsWord(x, w)) return true;
+  return IsPunct(x, ";");
+}
+
+// ORDER BY and GROUP BY terms that are expressions sort and group under the default
+// collation, as on SQL Server: SQLite gives an expression's text no collation (BINARY).
+Toks CollateSortTerms(const Toks& in) {
+  Toks out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    out.push_back(in[i]);
+    if (!((IsWord(in[i], "ORDER") || IsWord(in[i], "GROUP")) && i + 1 < in.size() &&
+          IsWord(in[i + 1], "BY")))
+      continue;
+    out.push_back(in[++i]);
+    std::size_t j = i + 1;
+    while (j < in.size()) {
+      // One term: up to a comma or the list's end at its own depth.
+      const std::size_t b = j;
+      int depth = 0;
+      bool collated = false;
+      for (; j < in.size(); ++j) {
+        if (IsPunct(in[j], "(")) ++depth;
+        if (IsPunct(in[j], ")") && --depth < 0) break;
+        if (depth == 0 && (IsPunct(in[j], ",") || EndsSortList(in[j]))) break;
+        if (depth == 0 && IsWord(in[j], "COLLATE")) collated = true;
+      }
+      std::size_t e = j;
+      while (e > b &&
+             (IsWord(in[e - 1], "ASC") || IsWord(in[e - 1], "DESC") || IsWord(in[e - 1], "FIRST") ||
+              IsWord(in[e - 1], "LAST") || IsWord(in[e - 1], "NULLS")))
+        --e;
+      out.insert(out.end(), in.begin() + static_cast<long>(b), in.begin() + static_cast<long>(e));
+      if (e > b && !collated && !IsName(in, b, e)) {
+        out.push_back(MakeWord("COLLATE"));
+        out.push_back(MakeWord(kCollationName));
+      }
+      out.insert(out.end(), in.begin() + static_cast<long>(e), in.begin() + static_cast<long>(j));
+      if (j < in.size() && IsPunct(in[j], ",")) {
+        out.push_back(in[j++]);
+        continue;
+      }
+      break;
+    }
+    i = j - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string TranslateExpressionTokens(const Toks& in) {
   Toks w = RewriteTop(RewriteWords(in));
   Toks out;
   RewritePlus(w, 0, w.size(), out);
-  return Join(out);
+  return Join(CollateSortTerms(out));
 }
 
 }  // namespace vexlan256::db::sqlite::detail
