@@ -183,11 +183,18 @@ TEST(StockTools, ViewsUseOnlySqlitesOwnFunctions) {
   // - and * (SQLite's own operators there) are readable too.
   c->Open(u"CREATE VIEW spans AS SELECT -individual_ref * 2 - 1 AS k FROM individual_loc");
   EXPECT_EQ(Shell(db.path(), "SELECT k FROM spans;\n"), "-3\n");
-  try {
-    c->Open(u"CREATE VIEW names AS SELECT surname + ', ' + title AS n FROM individual");
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number, db::sqlite::engine_err::Unsupported) << ToUtf8(e.description);
+  // There they are 64-bit: no int overflow (SQL Server's 8115) through the engine either.
+  c->Open(u"CREATE VIEW wide AS SELECT individual_ref * 2147483647 * 2 AS k FROM individual_loc");
+  EXPECT_EQ(ToUtf8(c->Open(u"SELECT k FROM wide")->Field(0).ToText()), "4294967294");
+  for (const char16_t* view :
+       {u"CREATE VIEW names AS SELECT surname + ', ' + title AS n FROM individual",
+        u"CREATE VIEW halves AS SELECT individual_ref / 2 AS h FROM individual_loc"}) {
+    try {
+      c->Open(view);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number, db::sqlite::engine_err::Unsupported) << ToUtf8(e.description);
+    }
   }
   c->Close();
 }
