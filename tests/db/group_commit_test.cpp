@@ -201,7 +201,7 @@ TEST(GroupCommit, EveryCommitIsSyncedBeforeItsCallReturns) {
 // While the first writer's sync is held up, the other writers commit; then one sync
 // covers them all. A writer that syncs inside its turn would keep the others from
 // committing at all until its sync ends, and each would then sync for itself.
-TEST(GroupCommit, WritersThatCommitDuringASyncShareTheNextOne) {
+TEST(GroupCommit, ConcurrentWritersThatCommitDuringASyncShareTheNextOne) {
   TempDatabase db(false);
   WatchedFiles files;
   // Kept open, so that the log is neither removed nor begun afresh meanwhile.

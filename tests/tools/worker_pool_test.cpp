@@ -14,7 +14,7 @@
 namespace vexlan256::testing {
 namespace {
 
-TEST(WorkerPool, ReusesTheLastIdleWorkerAndStartsNoMoreThanRunAtOnce) {
+TEST(WorkerPool, ThreadsReusedLastIdleFirstAndNoMoreStartedThanRunAtOnce) {
   site::WorkerPool pool(8);
   // Three jobs at once start three workers.
   std::promise<void> release;
@@ -44,7 +44,7 @@ TEST(WorkerPool, ReusesTheLastIdleWorkerAndStartsNoMoreThanRunAtOnce) {
   EXPECT_EQ(pool.Started(), 3u);
 }
 
-TEST(WorkerPool, JobsBeyondTheLimitWaitAndShutdownFinishesThem) {
+TEST(WorkerPool, ConcurrentJobsBeyondTheLimitWaitAndShutdownFinishesThem) {
   std::atomic<int> done{0};
   {
     site::WorkerPool pool(2);

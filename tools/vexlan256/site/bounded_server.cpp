@@ -46,15 +46,24 @@ class DeadlineStream : public httplib::Stream {
   void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
   bool TimedOut() const { return timedOut_; }
 
-  // Waits for a kept-alive connection's next request, at most `idle`; false when none
-  // comes, the client closed or the server stops.
-  bool AwaitRequest(milliseconds idle, const std::atomic<socket_t>& listening) const {
+  // Waits for a kept-alive connection's next request, at most `idle`, and takes in what
+  // has come of it; false when none comes, the client closed or the server stops.
+  bool AwaitRequest(milliseconds idle, const std::atomic<socket_t>& listening) {
     if (begin_ < end_) return true;
     const Clock::time_point until = Clock::now() + idle;
     while (listening != INVALID_SOCKET) {
       const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
       if (left.count() <= 0) return false;
-      if (Poll(POLLIN, std::min(left, milliseconds(100)))) return true;
+      if (!Poll(POLLIN, std::min(left, milliseconds(100)))) continue;
+      ssize_t n;
+      do n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+      while (n < 0 && errno == EINTR);
+      if (n > 0) {
+        begin_ = 0;
+        end_ = static_cast<std::size_t>(n);
+        return true;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
     }
     return false;
   }
@@ -117,12 +126,16 @@ class DeadlineStream : public httplib::Stream {
     return std::max(milliseconds(0), std::min(readWait_, left));
   }
 
+  // Waits for room only when the socket has none (mostly it has).
   bool Send(const char* ptr, std::size_t size) {
     while (size > 0) {
-      if (!Poll(POLLOUT, writeWait_)) return false;
       ssize_t n;
-      do n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+      do n = ::send(fd_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
       while (n < 0 && errno == EINTR);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!Poll(POLLOUT, writeWait_)) return false;
+        continue;
+      }
       if (n <= 0) return false;
       ptr += n;
       size -= static_cast<std::size_t>(n);
