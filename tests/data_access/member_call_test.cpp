@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,11 +68,15 @@ TEST_F(MemberCallDb, ALookupServesItsCallOnlyAndOnlyItsConnectionString) {
 TEST_F(MemberCallDb, AFileReplacedBetweenTwoCallsIsReadAfresh) {
   const Text sql = FromUtf8(SettingSql("fileTest"));
   Setting("fileTest", "old file");
-  for (int i = 0; i < 2; ++i) {  // the second call checks out the pooled connection
+  {
     const MemberCall call;
     EXPECT_EQ(LookupValue(sql).ToText(), u"old file");
   }
-  // Another database with its own value put in the file's place, journal files too.
+  // Another database with its own value, put in the file's place (journal files too)
+  // during a call: the call goes on with the file it checked, the next call has the new.
+  std::optional<MemberCall> during;
+  during.emplace();
+  EXPECT_EQ(LookupValue(sql).ToText(), u"old file");
   TempDatabase replacement;
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(replacement.path().c_str(), &other), SQLITE_OK);
@@ -85,7 +90,9 @@ TEST_F(MemberCallDb, AFileReplacedBetweenTwoCallsIsReadAfresh) {
     std::remove((db_.path() + suffix).c_str());
     std::rename((replacement.path() + suffix).c_str(), (db_.path() + suffix).c_str());
   }
-  const MemberCall call;
+  EXPECT_EQ(LookupValue(sql).ToText(), u"old file");
+  during.reset();
+  during.emplace();
   EXPECT_EQ(LookupValue(sql).ToText(), u"new file");
 }
 
