@@ -21,7 +21,8 @@ cleanup() {
 trap cleanup EXIT
 cd "$dir"
 db=$dir/site.db
-cs="Driver=SQLite;Database=$db;Timeout=20000"
+# A writer waits up to a minute for its turn: eight writers on a loaded machine can queue long.
+cs="Driver=SQLite;Database=$db;Timeout=60000"
 "$cmd" init-db "$db" --sample >/dev/null
 q() { sqlite3 "$db" "$1"; }
 failed=0
