@@ -153,6 +153,9 @@ class WatchedFiles {
     sqlite3_vfs_register(&vfs_, 1);
   }
   ~WatchedFiles() {
+    // A test's hook may use its locals, which are gone by now: the closes below sync the
+    // log without it.
+    log.beforeSync = [] { return SQLITE_OK; };
     db::ClearPool();
     sqlite3_vfs_unregister(&vfs_);
     sqlite3_vfs_register(realVfs, 1);
