@@ -6,7 +6,5 @@ set -euo pipefail
 cmd="$(realpath "$1")"
 . "$(dirname "$0")/lib/engine_tools.sh"  # sqlite3 with the engine's collation
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ ! -d "$here/node_modules/playwright-core" ]; then
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+. "$here/lib/node_modules.sh"
 VEXLAN256_CMD="$cmd" node "$here/forms_check.js"

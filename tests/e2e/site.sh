@@ -7,9 +7,7 @@
 set -euo pipefail
 cmd="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ ! -d "$here/node_modules/playwright-core" ]; then
-  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+. "$here/lib/node_modules.sh"
 export VEXLAN256_REPORT_HASH_KEY="e2e-$RANDOM$RANDOM"
 . "$here/lib/sample_site.sh"
 
