@@ -219,11 +219,20 @@ struct Pool {
     lastList = nullptr;
     idle.clear();
   }
+  ~Pool();
 };
 
-Pool& ThreadPool() {
+// Set once the thread's pool is destroyed at the thread's (or the process's) end: a
+// connection used or released later (say by a static object's destructor) then goes
+// unpooled instead of touching the freed pool. Trivially destructible, so still readable.
+thread_local bool pool_gone = false;
+Pool::~Pool() { pool_gone = true; }
+
+// The thread's pool, or nullptr once it is gone.
+Pool* ThreadPool() {
+  if (pool_gone) return nullptr;
   thread_local Pool pool;
-  return pool;
+  return &pool;
 }
 
 thread_local std::uint64_t statement_count = 0;
@@ -288,9 +297,10 @@ class PooledConnection : public Connection {
     if (!entry_.connection) return;
     try {
       entry_.connection->Close();  // resets the adapter's per-use state
-      Pool& pool = ThreadPool();
-      auto& list = pool.List(entry_.key);
-      if (pool.on && list.size() < kMaxIdlePerKey) list.push_back(std::move(entry_));
+      if (Pool* pool = ThreadPool(); pool && pool->on) {
+        auto& list = pool->List(entry_.key);
+        if (list.size() < kMaxIdlePerKey) list.push_back(std::move(entry_));
+      }
     } catch (...) {
     }
     entry_ = PoolEntry{};
@@ -302,12 +312,15 @@ class PooledConnection : public Connection {
 }  // namespace
 
 void SetPooling(bool on) {
-  Pool& pool = ThreadPool();
-  pool.on = on;
-  if (!on) pool.Clear();
+  Pool* pool = ThreadPool();
+  if (!pool) return;
+  pool->on = on;
+  if (!on) pool->Clear();
 }
 
-void ClearPool() { ThreadPool().Clear(); }
+void ClearPool() {
+  if (Pool* pool = ThreadPool()) pool->Clear();
+}
 
 std::uint64_t StatementCount() { return statement_count; }
 
@@ -320,10 +333,10 @@ void EndCall() {
 }
 
 std::shared_ptr<Connection> Open(TextView connectionString) {
-  Pool& pool = ThreadPool();
+  Pool* pool = ThreadPool();
   const std::uint64_t call = member_calls.current;
-  if (pool.on) {
-    auto& list = pool.List(connectionString);
+  if (pool && pool->on) {
+    auto& list = pool->List(connectionString);
     while (!list.empty()) {
       PoolEntry entry = std::move(list.back());
       list.pop_back();
