@@ -8,10 +8,6 @@
 set -euo pipefail
 cmd="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib/node_modules.sh"
-export VEXLAN256_REPORT_HASH_KEY="e2e-$RANDOM$RANDOM"
-. "$here/lib/sample_site.sh"
-shots="${VEXLAN256_SCREENSHOT_DIR:-$here/../../build/screenshots}"
-mkdir -p "$shots"
+. "$here/lib/browser_site.sh"
 VEXLAN256_SCREENSHOT_DIR="$shots" VEXLAN256_SITE="http://127.0.0.1:$port" VEXLAN256_DB="$db" VEXLAN256_WORK="$work" \
-  node "$here/admin_check.js" || { echo "--- server log"; cat "$work/serve.log"; exit 1; }
+  node "$here/admin_check.js" || fail_showing_log

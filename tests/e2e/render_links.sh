@@ -11,4 +11,4 @@ here="$(cd "$(dirname "$0")" && pwd)"
 export VEXLAN256_REPORT_HASH_KEY='s3cr€t key'
 . "$here/lib/sample_site.sh"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here/lib" python3 "$here/render_links.py" "$port" "$here/../../docs/report-links.md" ||
-  { echo "--- server log"; cat "$work/serve.log"; exit 1; }
+  fail_showing_log

@@ -12,4 +12,4 @@ here="$(cd "$(dirname "$0")" && pwd)"
 export VEXLAN256_REPORT_HASH_KEY="e2e-$RANDOM$RANDOM"
 . "$here/lib/sample_site.sh"
 PYTHONDONTWRITEBYTECODE=1 python3 "$here/site_guard.py" "$port" "$db" "$work/serve.log" ||
-  { echo "--- server log"; cat "$work/serve.log"; exit 1; }
+  fail_showing_log

@@ -1,7 +1,8 @@
 # Sourced by the site's e2e scripts: a fresh sample database in a temporary folder and
 # `vexlan256 serve` on a free port of 127.0.0.1, stopped and removed on exit.
 # Needs $cmd (the command); sets $work, $db, $port and $server, and gives the sqlite3 shell
-# and Python the engine's collation (engine_tools.sh).
+# and Python the engine's collation (engine_tools.sh). fail_showing_log ends a script
+# whose check failed, with the server's log.
 . "$(dirname "${BASH_SOURCE[0]}")/engine_tools.sh"
 work="$(mktemp -d)"
 server=""
@@ -13,6 +14,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+fail_showing_log() {
+  echo "--- server log"
+  cat "$work/serve.log"
+  exit 1
+}
 
 db="$work/site.db"
 # A script may define make_site_db to make another database in place of the sample.
