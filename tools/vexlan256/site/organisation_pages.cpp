@@ -328,15 +328,9 @@ void MountOrganisationPages(httplib::Server& server, const Text& connection) {
                                       u" WHERE organisation_ref = " + Number(o->ref));
             if (v.email != o->email || v.emailType != o->emailType) {
               if (o->emailRef > 0)
-                Execute(connection, u"UPDATE email SET email_address = " + SqlText(v.email) +
-                                        u", type = " + Number(v.emailType) +
-                                        u" WHERE email_ref = " + Number(o->emailRef));
+                ChangeEmail(connection, o->emailRef, v.emailType, v.email);
               else if (!v.email.empty())
-                Execute(connection,
-                        u"INSERT INTO email (organisation_ref, type, email_address, main_email, "
-                        u"valid_from) VALUES (" +
-                            Number(o->ref) + u", " + Number(v.emailType) + u", " +
-                            SqlText(v.email) + u", 'Y', getdate())");
+                InsertMainEmail(connection, "organisation_ref", o->ref, v.emailType, v.email);
             }
             if (!req.has_param("Telephone")) return;
             if (o->telRef > 0 &&
@@ -396,11 +390,7 @@ void MountOrganisationPages(httplib::Server& server, const Text& connection) {
                   throw NotSaved{"Nothing was saved: the new organisation could not be stored."};
                 }
                 if (!v.email.empty())
-                  Execute(connection,
-                          u"INSERT INTO email (organisation_ref, type, email_address, "
-                          u"main_email, valid_from) VALUES (" +
-                              Number(ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
-                              u", 'Y', getdate())");
+                  InsertMainEmail(connection, "organisation_ref", ref, v.emailType, v.email);
                 if (!v.telNo.empty()) {
                   Write(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(v.telNo),
                         [&] {

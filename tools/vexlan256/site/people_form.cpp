@@ -76,6 +76,22 @@ bool Malformed(const httplib::Request& req, httplib::Response& res, const char* 
   return true;
 }
 
+// ---- e-mail addresses, as the pages write them ----
+
+void InsertMainEmail(const Text& connection, const char* ownerColumn, std::int32_t ownerRef,
+                     std::int32_t type, const Text& email) {
+  Execute(connection, u"INSERT INTO email (" + FromUtf8(ownerColumn) +
+                          u", type, email_address, main_email, valid_from) VALUES (" +
+                          Number(ownerRef) + u", " + Number(type) + u", " + SqlText(email) +
+                          u", 'Y', getdate())");
+}
+
+void ChangeEmail(const Text& connection, std::int32_t emailRef, std::int32_t type,
+                 const Text& email) {
+  Execute(connection, u"UPDATE email SET email_address = " + SqlText(email) + u", type = " +
+                          Number(type) + u" WHERE email_ref = " + Number(emailRef));
+}
+
 // ---- telephone numbers, as the pages write them ----
 
 // A new default number of a person (individualRef) or an organisation
@@ -396,15 +412,9 @@ std::vector<std::string> SavePerson(const Text& connection, const httplib::Reque
       Execute(connection, u"UPDATE email SET valid_to = getdate() WHERE email_ref = " +
                               Number(before.emailRef));
     else if (before.emailRef > 0)
-      Execute(connection, u"UPDATE email SET email_address = " + SqlText(v.email) + u", type = " +
-                              Number(v.emailType) + u" WHERE email_ref = " +
-                              Number(before.emailRef));
+      ChangeEmail(connection, before.emailRef, v.emailType, v.email);
     else if (!v.email.empty())
-      Execute(connection,
-              u"INSERT INTO email (individual_ref, type, email_address, main_email, valid_from) "
-              u"VALUES (" +
-                  Number(person.ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
-                  u", 'Y', getdate())");
+      InsertMainEmail(connection, "individual_ref", person.ref, v.emailType, v.email);
     saved.push_back("the e-mail address");
   }
   // Each stored number: its inputs carry the number's reference.

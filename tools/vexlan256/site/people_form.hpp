@@ -44,6 +44,16 @@ std::optional<Person> RequestedPerson(const Text& connection, const httplib::Req
 // the error page was sent.
 bool Malformed(const httplib::Request& req, httplib::Response& res, const char* name);
 
+// ---- e-mail addresses, as the pages write them ----
+
+// A new main address of an owner, named by its column ("individual_ref" or
+// "organisation_ref"), valid from now.
+void InsertMainEmail(const Text& connection, const char* ownerColumn, std::int32_t ownerRef,
+                     std::int32_t type, const Text& email);
+// A stored address and its type changed in place.
+void ChangeEmail(const Text& connection, std::int32_t emailRef, std::int32_t type,
+                 const Text& email);
+
 // ---- telephone numbers, as the pages write them ----
 
 // A new default number of a person (individualRef) or an organisation

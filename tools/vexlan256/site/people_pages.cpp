@@ -447,11 +447,7 @@ void MountPeoplePages(httplib::Server& server, const Text& connection) {
               throw NotSaved{"Nothing was saved: the new person could not be stored."};
             }
             if (!v.email.empty())
-              Execute(connection,
-                      u"INSERT INTO email (individual_ref, type, email_address, main_email, "
-                      u"valid_from) VALUES (" +
-                          Number(ref) + u", " + Number(v.emailType) + u", " + SqlText(v.email) +
-                          u", 'Y', getdate())");
+              InsertMainEmail(connection, "individual_ref", ref, v.emailType, v.email);
             if (!number.empty()) {
               Write(*a, "InsertTelephoneNumber", "the telephone number " + ToUtf8(number),
                     [&] { InsertMainNumber(*a, connection, 0, ref, 0, std, number, ext); });
