@@ -110,6 +110,17 @@ struct Site {
     std::filesystem::remove(path);
   }
   void Exec(const std::string& sql) { sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr); }
+  // The fixture's own writes between calls go through the connection the measured side
+  // uses (the library's pooled one, or `raw`): a write from another connection makes the
+  // next call's connection drop its page cache and read every page again, which would
+  // burden one side only.
+  bool viaLibrary = false;
+  void Write(const std::string& sql) {
+    if (!viaLibrary) return Exec(sql);
+    auto c = db::Open(ThreadSettings::Current().ConnectionString);
+    c->Open(FromUtf8(sql));
+    c->Close();
+  }
   std::string Value(const std::string& sql) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr);
@@ -123,15 +134,15 @@ struct Site {
   // next call replaces it too; outside the timed part.
   void Reopen(benchmark::State& state) {
     state.PauseTiming();
-    Exec("UPDATE individual_loc SET valid_to = NULL WHERE ind_loc_ref = " +
-         std::to_string(partnerLink));
+    Write("UPDATE individual_loc SET valid_to = NULL WHERE ind_loc_ref = " +
+          std::to_string(partnerLink));
     state.ResumeTiming();
   }
   // Drops what the replacing calls added, so that every call sees the same tables.
   void Reset() {
-    Exec("DELETE FROM individual_loc WHERE location_ref > " + std::to_string(location));
-    Exec("DELETE FROM location WHERE location_ref > " + std::to_string(location));
-    Exec("UPDATE individual_loc SET valid_to = NULL, main_location = 'Y'");
+    Write("DELETE FROM individual_loc WHERE location_ref > " + std::to_string(location));
+    Write("DELETE FROM location WHERE location_ref > " + std::to_string(location));
+    Write("UPDATE individual_loc SET valid_to = NULL, main_location = 'Y'");
   }
 };
 
@@ -169,6 +180,7 @@ void BM_AmendUpdateInPlace(benchmark::State& state) {
 
 void BM_AmendReplace(benchmark::State& state) {
   Site site(state.range(0) == 1);
+  site.viaLibrary = true;
   address a;
   bool odd = true;
   long perCall = 0;

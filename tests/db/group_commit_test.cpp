@@ -25,6 +25,7 @@ struct LogWatch {
   // Writes to the database file itself (in WAL mode, only a checkpoint makes them), and
   // those made by a thread that was committing.
   std::atomic<std::uint64_t> databaseWrites{0}, writerDatabaseWrites{0};
+  std::atomic<std::int64_t> logEnd{0};  // the furthest byte of the log written
   // Runs before each sync of the log; a result other than SQLITE_OK is the sync's.
   std::function<int()> beforeSync = [] { return SQLITE_OK; };
 };
@@ -44,6 +45,9 @@ int Write(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
   const int rc = Real(f)->pMethods->xWrite(Real(f), data, n, at);
   if (reinterpret_cast<File*>(f)->log) {
     lastWrite = ++watch->writes;
+    std::int64_t end = watch->logEnd;
+    while (end < at + n && !watch->logEnd.compare_exchange_weak(end, at + n)) {
+    }
     // A frame's 24-byte header gives the database's size in pages after a commit, and
     // zero in the frames before it.
     const auto* b = static_cast<const unsigned char*>(data);
@@ -270,6 +274,32 @@ TEST(GroupCommit, TheCheckpointRunsOutsideTheWritersCalls) {
   EXPECT_GT(files.log.databaseWrites.load(), 0u) << "no checkpoint ran";
   EXPECT_EQ(files.log.writerDatabaseWrites.load(), 0u);
   c->Close();
+}
+
+// A writer that commits again as soon as its last commit returns still gets the log
+// copied and begun afresh: a copy made while that writer adds to the log never reaches
+// its end, and the log would grow on with a copy asked for at every commit.
+TEST(GroupCommit, ABusyWritersLogIsBegunAfresh) {
+  TempDatabase db(false);
+  WatchedFiles files;
+  auto c = db::Open(db.cs());
+  const Text text(3000, u'x');  // about a page of its own for each row
+  for (int i = 0; i < 1500; ++i) {
+    c->Begin();
+    c->Open(
+        u"INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES "
+        u"('Busy', 'B" +
+        ToText(i) + u"', 1, '" + text + u"')");
+    c->Commit();
+  }
+  EXPECT_EQ(
+      c->Open(u"SELECT count(*) FROM web_text WHERE web_text_area = 'Busy'")->Field(0).ToLong(),
+      1500);
+  c->Close();
+  // The copy falls due at 1000 pages of log (a page and its 24-byte frame header each);
+  // the writer's next commits may still add a few before it is made.
+  const std::int64_t page = 4096;
+  EXPECT_LT(files.log.logEnd.load(), 1100 * (page + 24)) << "the log grew on";
 }
 
 // A sync that fails fails the commit it was for, in the engine's words.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/db/internal.hpp"
+#include "platform/db/path_watch.hpp"
 
 namespace vexlan256::db {
 
@@ -183,6 +184,10 @@ struct PoolEntry {
   ino_t inode = 0;
   dev_t device = 0;
   std::uint64_t checkedInCall = 0;  // the member call that last found the file at its path
+  // The path's change events, when it can be watched: while their generation is the one
+  // of the last check, the file is the same and no stat is needed.
+  std::shared_ptr<PathWatch> watch;
+  std::uint64_t watchedGeneration = 0;
 };
 
 // Connection strings hashed and compared as views, so that asking the pool for one
@@ -259,11 +264,29 @@ bool FileIdentity(const std::string& path, ino_t& inode, dev_t& device) {
   return true;
 }
 
-// Whether the pooled connection's file is still the one its path names.
-bool StillAtPath(const PoolEntry& e) {
+// A new watch of the entry's path, taken before its file is looked at; its generation,
+// or nullopt when the path cannot be watched (the entry is then checked by stat).
+std::optional<std::uint64_t> Rewatch(PoolEntry& e) {
+  e.watch = PathWatch::Of(e.path);
+  const auto generation = e.watch ? e.watch->Generation() : std::nullopt;
+  if (!generation) e.watch.reset();
+  return generation;
+}
+
+// Whether the pooled connection's file is still the one its path names: no change of
+// the path since its last check, or else the same file found there by stat.
+bool StillAtPath(PoolEntry& e) {
+  std::optional<std::uint64_t> generation;
+  if (e.watch) {
+    generation = e.watch->Generation();
+    if (generation == e.watchedGeneration) return true;
+    if (!generation) generation = Rewatch(e);  // the old watch can no longer tell
+  }
   ino_t inode;
   dev_t device;
-  return FileIdentity(e.path, inode, device) && inode == e.inode && device == e.device;
+  if (!FileIdentity(e.path, inode, device) || inode != e.inode || device != e.device) return false;
+  if (generation) e.watchedGeneration = *generation;
+  return true;
 }
 
 // What callers hold: an adapter connection that goes back to the pool on Close.
@@ -422,6 +445,9 @@ std::shared_ptr<Connection> Open(TextView connectionString) {
     entry.embedded = true;
     const Text* db = cs.Find(u"Database");
     entry.path = db ? ToUtf8(*db) : std::string();
+    // Only a connection that may go back to the pool is checked again later.
+    if (pool && pool->on)
+      if (const auto generation = Rewatch(entry)) entry.watchedGeneration = *generation;
     FileIdentity(entry.path, entry.inode, entry.device);
     entry.checkedInCall = call;
   } else {

@@ -77,9 +77,16 @@ void WriterQueue::Checkpoints() {
     if (stopping_) break;
     checkpointDue_ = false;
     lock.unlock();
+    // In a turn of the writers' queue, between two of this process's writers: a copy
+    // made while a writer adds to the log never reaches the log's end, so the log is
+    // never begun afresh, grows on, and every later commit asks for another copy. Made
+    // between them, the copy reaches the end and the next writer starts the log again.
+    // The turn is only waited for as long as a writer would; the copy is made anyway.
+    const bool turn = Enter(std::chrono::milliseconds(5000));
     // PASSIVE, as SQLite's automatic checkpoint: it copies what no reader still needs
     // and waits for no one.
     sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (turn) Leave();
     lock.lock();
   }
   lock.unlock();
