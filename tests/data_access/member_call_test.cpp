@@ -10,6 +10,7 @@
 
 #include "data_access/data_access.hpp"
 #include "data_access/web_text.hpp"
+#include "platform/db/database.hpp"
 #include "platform/db/sql_log.hpp"
 #include "support/db_fixture.hpp"
 
@@ -110,6 +111,9 @@ TEST_F(MemberCallDb, WritesInACallRunOutsideItsSnapshotAndItsLaterReadsSeeThem) 
         "('General', '" +
         label + "', 1, 'x')");
   };
+  Exec(
+      Text(u"CREATE PROCEDURE usp_note @v varchar(50) AS BEGIN INSERT INTO web_config "
+           u"(global_config, setting) VALUES ('proc', @v) END"));
   const MemberCall call;
   const long before = LookupValue(count).ToLong();
   otherRow("OtherA");
@@ -127,6 +131,16 @@ TEST_F(MemberCallDb, WritesInACallRunOutsideItsSnapshotAndItsLaterReadsSeeThem) 
   EXPECT_EQ(Count("web_text WHERE web_text_label = 'Fresh'"), 1);  // committed for all
   EXPECT_EQ(LookupValue(count).ToLong(), before + 3);
   EXPECT_EQ(LookupValue(FromUtf8(SettingSql("written"))).ToText(), u"y");
+
+  // A procedure called on the call's reader (it may write) ends the snapshot too.
+  otherRow("OtherC");
+  auto reader = db::OpenReader(db_.cs());
+  std::vector<db::Parameter> params{
+      {.name = u"v", .type = db::ParamType::Text, .value = Variant(u"z")}};
+  reader->Call(u"usp_note", params);
+  reader->Close();
+  EXPECT_EQ(LookupValue(FromUtf8(SettingSql("proc"))).ToText(), u"z");
+  EXPECT_EQ(LookupValue(count).ToLong(), before + 4);
 }
 
 // The snapshot holds no writer back, and it ends with the call, also when the call ends
