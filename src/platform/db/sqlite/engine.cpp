@@ -807,6 +807,14 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
                nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // A statement that may change several rows inside a transaction keeps the pages it
+  // changes in a statement journal. Spilled to a file past 64 KiB, that journal takes
+  // its memory in one 64 KiB block; freed at each such statement's end, the block makes
+  // the C library give the heap's top back to the system and take it again at the next
+  // (two brk calls per write member). In memory, it grows in small chunks, and holds at
+  // most the pages one statement changes; SQLite's temporary tables (for DISTINCT, IN
+  // lists and the like) stay in memory too.
+  sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
   // Reading the schema now turns a file that is no database into a failure to connect.
   char* err = nullptr;
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
