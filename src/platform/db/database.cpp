@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/db/internal.hpp"
+#include "platform/db/path_watch.hpp"
 
 namespace vexlan256::db {
 
@@ -183,6 +184,10 @@ struct PoolEntry {
   ino_t inode = 0;
   dev_t device = 0;
   std::uint64_t checkedInCall = 0;  // the member call that last found the file at its path
+  // The path's change events, when it can be watched: while their generation is the one
+  // of the last check, the file is the same and no stat is needed.
+  std::shared_ptr<PathWatch> watch;
+  std::uint64_t watchedGeneration = 0;
 };
 
 // Connection strings hashed and compared as views, so that asking the pool for one
@@ -259,11 +264,29 @@ bool FileIdentity(const std::string& path, ino_t& inode, dev_t& device) {
   return true;
 }
 
-// Whether the pooled connection's file is still the one its path names.
-bool StillAtPath(const PoolEntry& e) {
+// A new watch of the entry's path, taken before its file is looked at; its generation,
+// or nullopt when the path cannot be watched (the entry is then checked by stat).
+std::optional<std::uint64_t> Rewatch(PoolEntry& e) {
+  e.watch = PathWatch::Of(e.path);
+  const auto generation = e.watch ? e.watch->Generation() : std::nullopt;
+  if (!generation) e.watch.reset();
+  return generation;
+}
+
+// Whether the pooled connection's file is still the one its path names: no change of
+// the path since its last check, or else the same file found there by stat.
+bool StillAtPath(PoolEntry& e) {
+  std::optional<std::uint64_t> generation;
+  if (e.watch) {
+    generation = e.watch->Generation();
+    if (generation == e.watchedGeneration) return true;
+    if (!generation) generation = Rewatch(e);  // the old watch can no longer tell
+  }
   ino_t inode;
   dev_t device;
-  return FileIdentity(e.path, inode, device) && inode == e.inode && device == e.device;
+  if (!FileIdentity(e.path, inode, device) || inode != e.inode || device != e.device) return false;
+  if (generation) e.watchedGeneration = *generation;
+  return true;
 }
 
 // What callers hold: an adapter connection that goes back to the pool on Close.
@@ -286,6 +309,10 @@ class PooledConnection : public Connection {
   void Begin() override { Adapter().Begin(); }
   void Commit() override { Adapter().Commit(); }
   void Rollback() override { Adapter().Rollback(); }
+  void BeginReadSnapshot() override { Adapter().BeginReadSnapshot(); }
+  void EndReadSnapshot() override {
+    if (entry_.connection) entry_.connection->EndReadSnapshot();
+  }
 
  private:
   Connection& Adapter() {
@@ -309,6 +336,50 @@ class PooledConnection : public Connection {
   PoolEntry entry_;
 };
 
+// The member call's reader (OpenReader): the pooled connection and its connection string.
+struct CallReader {
+  Text key;
+  std::shared_ptr<Connection> connection;
+};
+thread_local CallReader call_reader;
+
+// What OpenReader hands out: the reader, which stays with the call when its holder closes
+// it (and goes back to the pool when the call is done with it and the last holder closes).
+class ReaderHandle : public Connection {
+ public:
+  explicit ReaderHandle(std::shared_ptr<Connection> c) : c_(std::move(c)) {}
+  std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    return Live().Open(sql, cursor);
+  }
+  std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override {
+    return Live().Call(procedure, params);
+  }
+  void Close() override { c_.reset(); }
+  bool IsOpen() const override { return c_ != nullptr; }
+  void Begin() override { Live().Begin(); }
+  void Commit() override { Live().Commit(); }
+  void Rollback() override { Live().Rollback(); }
+
+ private:
+  Connection& Live() {
+    if (!c_) RaiseInterface(rs_err::Closed, u"Operation is not allowed when the object is closed.");
+    return *c_;
+  }
+  std::shared_ptr<Connection> c_;
+};
+
+// Ends the call's reader: its snapshot closed, the thread's hold on it dropped.
+void EndReader() noexcept {
+  if (!call_reader.connection) return;
+  std::shared_ptr<Connection> c = std::move(call_reader.connection);
+  call_reader.connection.reset();
+  try {
+    c->EndReadSnapshot();
+  } catch (...) {
+    // Closing the connection rolls back what is still open.
+  }
+}
+
 }  // namespace
 
 void SetPooling(bool on) {
@@ -329,10 +400,26 @@ void BeginCall() {
 }
 
 void EndCall() {
-  if (member_calls.depth > 0 && --member_calls.depth == 0) member_calls.current = 0;
+  if (member_calls.depth > 0 && --member_calls.depth == 0) {
+    member_calls.current = 0;
+    EndReader();
+  }
+}
+
+std::shared_ptr<Connection> OpenReader(TextView connectionString) {
+  if (member_calls.depth == 0) return Open(connectionString);
+  if (!call_reader.connection || call_reader.key != connectionString) {
+    std::shared_ptr<Connection> c = Open(connectionString);  // ends the reader before it
+    c->BeginReadSnapshot();
+    call_reader.key.assign(connectionString);
+    call_reader.connection = std::move(c);
+  }
+  return std::make_shared<ReaderHandle>(call_reader.connection);
 }
 
 std::shared_ptr<Connection> Open(TextView connectionString) {
+  // Whatever the thread does on another connection, the reads after it see.
+  EndReader();
   Pool* pool = ThreadPool();
   const std::uint64_t call = member_calls.current;
   if (pool && pool->on) {
@@ -358,6 +445,9 @@ std::shared_ptr<Connection> Open(TextView connectionString) {
     entry.embedded = true;
     const Text* db = cs.Find(u"Database");
     entry.path = db ? ToUtf8(*db) : std::string();
+    // Only a connection that may go back to the pool is checked again later.
+    if (pool && pool->on)
+      if (const auto generation = Rewatch(entry)) entry.watchedGeneration = *generation;
     FileIdentity(entry.path, entry.inode, entry.device);
     entry.checkedInCall = call;
   } else {
