@@ -95,12 +95,13 @@ class KeptConnection : public db::Connection {
 };
 
 // The connection a call runs on: inside a unit the unit's own (which stays open when
-// the call closes it), else a pooled one.
-std::shared_ptr<db::Connection> OpenThreadConnection(const Text& connectionString) {
+// the call closes it), else a pooled one; for a read, the member call's reader.
+std::shared_ptr<db::Connection> OpenThreadConnection(const Text& connectionString,
+                                                     bool read = false) {
   ApplyConnectionString(connectionString);
   const Text& cs = ThreadSettings::Current().ConnectionString;
   if (ThreadUnit().depth > 0) return std::make_shared<KeptConnection>(UnitConnection(cs));
-  return db::Open(cs);
+  return read ? db::OpenReader(cs) : db::Open(cs);
 }
 
 // Closes the connection on every way out, as the callers' error handling expects.
@@ -114,7 +115,7 @@ struct Closing {
 // The first field of the first row, with a space appended, as trimmed text (the
 // appended space is trimmed again); empty text when there is no row.
 Variant FirstFieldText(TextView sql, const Text& connectionString) {
-  auto c = OpenThreadConnection(connectionString);
+  auto c = OpenThreadConnection(connectionString, true);
   Closing closing{c};
   auto rows = c->Open(sql, db::Cursor::FirstRow);
   Variant out{Text()};

@@ -332,6 +332,10 @@ class PooledConnection : public Connection {
   void Begin() override { Adapter().Begin(); }
   void Commit() override { Adapter().Commit(); }
   void Rollback() override { Adapter().Rollback(); }
+  void BeginReadSnapshot() override { Adapter().BeginReadSnapshot(); }
+  void EndReadSnapshot() override {
+    if (entry_.connection) entry_.connection->EndReadSnapshot();
+  }
 
  private:
   Connection& Adapter() {
@@ -355,6 +359,50 @@ class PooledConnection : public Connection {
   PoolEntry entry_;
 };
 
+// The member call's reader (OpenReader): the pooled connection and its connection string.
+struct CallReader {
+  Text key;
+  std::shared_ptr<Connection> connection;
+};
+thread_local CallReader call_reader;
+
+// What OpenReader hands out: the reader, which stays with the call when its holder closes
+// it (and goes back to the pool when the call is done with it and the last holder closes).
+class ReaderHandle : public Connection {
+ public:
+  explicit ReaderHandle(std::shared_ptr<Connection> c) : c_(std::move(c)) {}
+  std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    return Live().Open(sql, cursor);
+  }
+  std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override {
+    return Live().Call(procedure, params);
+  }
+  void Close() override { c_.reset(); }
+  bool IsOpen() const override { return c_ != nullptr; }
+  void Begin() override { Live().Begin(); }
+  void Commit() override { Live().Commit(); }
+  void Rollback() override { Live().Rollback(); }
+
+ private:
+  Connection& Live() {
+    if (!c_) RaiseInterface(rs_err::Closed, u"Operation is not allowed when the object is closed.");
+    return *c_;
+  }
+  std::shared_ptr<Connection> c_;
+};
+
+// Ends the call's reader: its snapshot closed, the thread's hold on it dropped.
+void EndReader() noexcept {
+  if (!call_reader.connection) return;
+  std::shared_ptr<Connection> c = std::move(call_reader.connection);
+  call_reader.connection.reset();
+  try {
+    c->EndReadSnapshot();
+  } catch (...) {
+    // Closing the connection rolls back what is still open.
+  }
+}
+
 }  // namespace
 
 void SetPooling(bool on) {
@@ -375,10 +423,26 @@ void BeginCall() {
 }
 
 void EndCall() {
-  if (member_calls.depth > 0 && --member_calls.depth == 0) member_calls.current = 0;
+  if (member_calls.depth > 0 && --member_calls.depth == 0) {
+    member_calls.current = 0;
+    EndReader();
+  }
+}
+
+std::shared_ptr<Connection> OpenReader(TextView connectionString) {
+  if (member_calls.depth == 0) return Open(connectionString);
+  if (!call_reader.connection || call_reader.key != connectionString) {
+    std::shared_ptr<Connection> c = Open(connectionString);  // ends the reader before it
+    c->BeginReadSnapshot();
+    call_reader.key.assign(connectionString);
+    call_reader.connection = std::move(c);
+  }
+  return std::make_shared<ReaderHandle>(call_reader.connection);
 }
 
 std::shared_ptr<Connection> Open(TextView connectionString) {
+  // Whatever the thread does on another connection, the reads after it see.
+  EndReader();
   Pool* pool = ThreadPool();
   const std::uint64_t call = member_calls.current;
   if (pool && pool->on) {

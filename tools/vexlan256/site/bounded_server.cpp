@@ -10,7 +10,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
 
 #include "site/guard.hpp"
 #include "site/layout.hpp"
@@ -35,6 +39,19 @@ const std::string& TimeoutAnswer() {
   return answer;
 }
 
+// Threads of the server on a CPU: answering a request, or waiting on one for a
+// kept-alive connection's next request (see DeadlineStream::Spin).
+std::atomic<unsigned> busyThreads{0};
+
+// Counts the calling thread as busy while it lives.
+class Busy {
+ public:
+  Busy() { ++busyThreads; }
+  ~Busy() { --busyThreads; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+};
+
 // A connection's socket as the HTTP library reads and writes it. Every read waits at
 // most the read timeout and never past the current request's deadline; the first read
 // that runs out of time answers 408 and ends the connection (nothing else is sent).
@@ -50,6 +67,7 @@ class DeadlineStream : public httplib::Stream {
   // has come of it; false when none comes, the client closed or the server stops.
   bool AwaitRequest(milliseconds idle, const std::atomic<socket_t>& listening) {
     if (begin_ < end_) return true;
+    if (Spin()) return begin_ < end_;
     const Clock::time_point until = Clock::now() + idle;
     while (listening != INVALID_SOCKET) {
       const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
@@ -112,15 +130,40 @@ class DeadlineStream : public httplib::Stream {
     return sent;
   }
 
+  // Asked for every request; a connection's ends do not change, so each is looked up once.
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    Address(getpeername, ip, port);
+    if (!remote_) remote_ = Address(getpeername);
+    if (remote_->second >= 0) std::tie(ip, port) = *remote_;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    Address(getsockname, ip, port);
+    if (!local_) local_ = Address(getsockname);
+    if (local_->second >= 0) std::tie(ip, port) = *local_;
   }
   socket_t socket() const override { return fd_; }
 
  private:
+  // A kept-alive client mostly sends its next request within microseconds of reading the
+  // answer. While the server has a CPU to spare, the next request is awaited on it for up
+  // to kSpin: sleeping and being woken for it costs the connection more than the wait (a
+  // context switch each way, and caches gone cold). True when the connection has its
+  // answer (data, or its end).
+  bool Spin() {
+    static const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    if (busyThreads.load(std::memory_order_relaxed) >= cpus) return false;
+    const Busy busy;
+    const Clock::time_point until = Clock::now() + kSpin;
+    do {
+      const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+      if (n > 0) {
+        begin_ = 0;
+        end_ = static_cast<std::size_t>(n);
+        return true;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+    } while (Clock::now() < until);
+    return false;
+  }
+
   milliseconds ReadWait() const {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline_ - Clock::now());
     return std::max(milliseconds(0), std::min(readWait_, left));
@@ -161,21 +204,24 @@ class DeadlineStream : public httplib::Stream {
     }
   }
 
+  // The address and port of one end; port -1 when the system does not say.
+  using End = std::pair<std::string, int>;
   template <typename Name>
-  void Address(Name name, std::string& ip, int& port) const {
+  End Address(Name name) const {
     sockaddr_storage addr{};
     socklen_t length = sizeof addr;
-    if (name(fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) return;
+    if (name(fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0) return {{}, -1};
     std::array<char, NI_MAXHOST> host{};
     std::array<char, NI_MAXSERV> service{};
     if (getnameinfo(reinterpret_cast<sockaddr*>(&addr), length, host.data(), host.size(),
                     service.data(), service.size(), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-      return;
-    ip = host.data();
-    port = std::atoi(service.data());
+      return {{}, -1};
+    return {host.data(), std::atoi(service.data())};
   }
 
+  static constexpr std::chrono::microseconds kSpin{50};
   socket_t fd_;
+  mutable std::optional<End> remote_, local_;
   milliseconds readWait_;
   milliseconds writeWait_;
   Clock::time_point deadline_ = Clock::now();
@@ -212,6 +258,7 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     strm.SetDeadline(Clock::now() + kHeaderTime);
     bool closed = false;
     ForgetRequest();
+    const Busy busy;
     ok = process_request(strm, left == 1, closed, [&strm](httplib::Request& req) {
       strm.SetDeadline(Clock::now() + BodyTime(req));
     });

@@ -16,6 +16,7 @@
 #include "platform/db/sql_log.hpp"
 #include "platform/db/sqlite/engine_parts.hpp"
 #include "platform/db/sqlite/functions.hpp"
+#include "platform/db/sqlite/read_snapshot.hpp"
 #include "platform/db/sqlite/translator.hpp"
 #include "platform/db/sqlite/writers.hpp"
 
@@ -36,6 +37,7 @@ struct Compiled {
   std::map<std::string, sqlite3_stmt*> expressions;          // by "SELECT ..." text
   sqlite3* db = nullptr;
   bool changesProcedures = false;  // writes vx_procedures (DROP PROCEDURE)
+  bool reads = true;               // plain SELECTs only: may run inside a read snapshot
   bool cacheable = true;
   // Translated with bound literals (:1, :2, ...): shared by the batches of this key.
   bool bound = false;
@@ -70,7 +72,7 @@ class SqliteConnection : public Connection {
  public:
   // `groupCommit`: each commit is synced with the file's other writers (CommitSync).
   SqliteConnection(sqlite3* db, int timeoutMs, std::shared_ptr<WriterQueue> queue, bool groupCommit)
-      : db_(db), queue_(std::move(queue)) {
+      : db_(db), queue_(std::move(queue)), snapshot_(db) {
     sqlite::RegisterFunctions(db_, &scope_);
     busy_.timeoutMs = timeoutMs;
     sqlite3_busy_handler(db_, &BusyWait::Handler, &busy_);
@@ -92,6 +94,7 @@ class SqliteConnection : public Connection {
     scope_.identity.reset();
     const std::string source = ToUtf8(sql);
     const Batch b = Compile(source);
+    snapshot_.Before(b.compiled->reads);
     frame.literals = b.literals.get();
     frame.source = &source;
     RunDurably(*b.compiled, frame);
@@ -105,6 +108,8 @@ class SqliteConnection : public Connection {
 
   void Close() override {
     scope_.identity.reset();
+    snapshot_.Forget();
+    snapshot_.Want(false);
     // A pooled connection behaves as a fresh one: no transaction left open.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     LeaveQueue();
@@ -115,6 +120,7 @@ class SqliteConnection : public Connection {
   // of work never fails for a lock half-way through its statements. The writers of this
   // process wait their turn in the file's queue first.
   void Begin() override {
+    snapshot_.Want(false);
     if (queue_ && !inQueue_) {
       if (!queue_->Enter(std::chrono::milliseconds(busy_.timeoutMs)))
         Fail(1222,
@@ -132,6 +138,7 @@ class SqliteConnection : public Connection {
   void Commit() override {
     // A transaction the engine has already undone (a failure it cannot recover from)
     // must not read as committed.
+    snapshot_.Want(false);
     if (sqlite3_get_autocommit(db_))
       Fail(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
     RunKept(commit_, "COMMIT");
@@ -140,8 +147,11 @@ class SqliteConnection : public Connection {
   }
   void Rollback() override {
     if (!sqlite3_get_autocommit(db_)) RunKept(rollback_, "ROLLBACK");
+    snapshot_.Forget();
     LeaveQueue();
   }
+  void BeginReadSnapshot() override { snapshot_.Want(true); }
+  void EndReadSnapshot() override { snapshot_.Want(false); }
 
  private:
   std::shared_ptr<Compiled> Translate(const std::string& sql,
@@ -155,7 +165,9 @@ class SqliteConnection : public Connection {
     c->columns.resize(c->statements.size());
     for (auto& s : c->statements) {
       if (s.kind == Statement::Kind::CreateProcedure) c->cacheable = false;
+      if (s.kind != Statement::Kind::Sql && s.kind != Statement::Kind::Nothing) c->reads = false;
       for (auto& q : s.sql) {
+        if (!OnlyReads(q.c_str())) c->reads = false;
         if (q.rfind("CREATE", 0) == 0 || q.rfind("DROP", 0) == 0) c->cacheable = false;
         if (q.find("vx_procedures") != std::string::npos) c->changesProcedures = true;
       }
@@ -636,6 +648,7 @@ class SqliteConnection : public Connection {
   bool inQueue_ = false;  // this connection's turn in the queue is now
   BusyWait busy_;
   CommitSync sync_;
+  ReadSnapshot snapshot_;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
@@ -653,6 +666,7 @@ class SqliteConnection : public Connection {
 
 std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<Parameter>& params) {
   const sqlite::DateOrderScope order(dateOrder_);
+  snapshot_.End();  // a procedure may write
   RecordCall(procedure);
   std::string name = ToUtf8(procedure);
   // Names may come as [dbo].[usp_x] or dbo.usp_x.
@@ -809,6 +823,14 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
                nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // A statement that may change several rows inside a transaction keeps the pages it
+  // changes in a statement journal. Spilled to a file past 64 KiB, that journal takes
+  // its memory in one 64 KiB block; freed at each such statement's end, the block makes
+  // the C library give the heap's top back to the system and take it again at the next
+  // (two brk calls per write member). In memory, it grows in small chunks, and holds at
+  // most the pages one statement changes; SQLite's temporary tables (for DISTINCT, IN
+  // lists and the like) stay in memory too.
+  sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
   // Reading the schema now turns a file that is no database into a failure to connect.
   char* err = nullptr;
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
