@@ -19,6 +19,9 @@ class RowSet {
   // Value of the current row's field: Null, text, number, date or truth value.
   // Raises when there is no current row or the index is out of range.
   virtual Variant Field(int index) const = 0;
+  // As Field, for a reader that reads the field once: the row set may hand over its
+  // value instead of a copy, and the field is then Empty.
+  virtual Variant TakeField(int index) { return Field(index); }
   // By column name, compared without regard to letter case; raises for an unknown name.
   virtual Variant Field(TextView name) const;
   virtual void MoveNext() = 0;

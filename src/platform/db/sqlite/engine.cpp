@@ -32,8 +32,9 @@ using namespace engine_detail;
 // A translated batch with its statements prepared on first use.
 struct Compiled {
   std::vector<Statement> statements;
-  std::vector<std::vector<sqlite3_stmt*>> prepared;  // parallel to each statement's sql
-  std::map<std::string, sqlite3_stmt*> expressions;  // by "SELECT ..." text
+  std::vector<std::vector<sqlite3_stmt*>> prepared;          // parallel to each statement's sql
+  std::vector<std::vector<engine_detail::Columns>> columns;  // of each prepared statement
+  std::map<std::string, sqlite3_stmt*> expressions;          // by "SELECT ..." text
   sqlite3* db = nullptr;
   bool changesProcedures = false;  // writes vx_procedures (DROP PROCEDURE)
   bool reads = true;               // plain SELECTs only: may run inside a read snapshot
@@ -161,6 +162,7 @@ class SqliteConnection : public Connection {
         sql, [this](const std::string& col) { return ColumnType(col); },
         [this](const std::string& table) { return TableColumns(table); }, placeholders);
     c->prepared.resize(c->statements.size());
+    c->columns.resize(c->statements.size());
     for (auto& s : c->statements) {
       if (s.kind == Statement::Kind::CreateProcedure) c->cacheable = false;
       if (s.kind != Statement::Kind::Sql && s.kind != Statement::Kind::Nothing) c->reads = false;
@@ -361,9 +363,10 @@ class SqliteConnection : public Connection {
     }
   }
 
-  // Runs one prepared statement; its rows when it returns any.
+  // Runs one prepared statement; its rows when it returns any. `columns`: the statement's
+  // kept column reading, when it is kept prepared.
   std::unique_ptr<BufferedRowSet> Step(sqlite3_stmt* st, const Frame& frame, bool isInsert,
-                                       bool isUpdate = false) {
+                                       bool isUpdate = false, Columns* columns = nullptr) {
     struct Reset {
       sqlite3_stmt* s;
       ~Reset() {
@@ -372,35 +375,32 @@ class SqliteConnection : public Connection {
       }
     } reset{st};
     BindVars(st, frame);
-    const int cols = sqlite3_column_count(st);
-    std::vector<ColKind> kinds;
-    std::vector<Text> names;
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 0; i < cols; ++i) {
-      kinds.push_back(KindOf(sqlite3_column_decltype(st, i)));
-      const void* n = sqlite3_column_name16(st, i);
-      names.emplace_back(n ? static_cast<const char16_t*>(n) : u"");
-    }
+    Columns once;
+    if (!columns) columns = &once;
+    const auto& kinds = columns->kinds;
+    std::vector<Variant> cells;
     // Only the batch's first row set is kept: when its reader wants one row, one is read.
     const bool oneRow = frame.firstRowOnly && !frame.lastRowSet && !frame.rows;
-    for (;;) {
-      if (oneRow && !rows.empty()) break;
+    for (std::size_t rows = 0;; ++rows) {
+      if (oneRow && rows > 0) break;
       const int rc = sqlite3_step(st);
+      // After the first step, which prepares the statement afresh when the schema changed.
+      if (rows == 0) {
+        ReadColumns(st, *columns);
+        if (oneRow) cells.reserve(kinds.size());
+      }
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW)
         FailFromSqlite(db_, rc,
                        isInsert   ? Writing::Insert
                        : isUpdate ? Writing::Update
                                   : Writing::Other);
-      std::vector<Variant> row;
-      row.reserve(static_cast<std::size_t>(cols));
-      for (int i = 0; i < cols; ++i)
-        row.push_back(ReadColumn(st, i, kinds[static_cast<std::size_t>(i)]));
-      rows.push_back(std::move(row));
+      for (std::size_t i = 0; i < kinds.size(); ++i)
+        cells.push_back(ReadColumn(st, static_cast<int>(i), kinds[i]));
     }
     if (isInsert && sqlite3_changes(db_) > 0) scope_.identity = sqlite3_last_insert_rowid(db_);
-    if (cols == 0) return nullptr;
-    return std::make_unique<BufferedRowSet>(std::move(names), std::move(rows), Cursor::ForwardOnly);
+    if (kinds.empty()) return nullptr;
+    return std::make_unique<BufferedRowSet>(columns->names, std::move(cells), Cursor::ForwardOnly);
   }
 
   // The value of `expr`, the expression of statement `statement` of `c` (or of none).
@@ -522,6 +522,8 @@ class SqliteConnection : public Connection {
                     "' when IDENTITY_INSERT is set to OFF.");
     auto& prepared = c.prepared[i];
     if (prepared.size() < s.sql.size()) prepared.resize(s.sql.size(), nullptr);
+    auto& columns = c.columns[i];
+    if (columns.size() < s.sql.size()) columns.resize(s.sql.size());
     for (std::size_t k = 0; k < s.sql.size(); ++k) {
       std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> once(nullptr, sqlite3_finalize);
       sqlite3_stmt* st = prepared[k];
@@ -530,7 +532,7 @@ class SqliteConnection : public Connection {
         st = prepared[k] = PrepareIn(c, s.sql[k], frame, i, k, &written);
         if (!st) once.reset(st = written);
       }
-      auto rows = Step(st, frame, s.isInsert, s.isUpdate);
+      auto rows = Step(st, frame, s.isInsert, s.isUpdate, once ? nullptr : &columns[k]);
       if (rows && (frame.lastRowSet || !frame.rows)) frame.rows = std::move(rows);
     }
     return i + 1;
@@ -821,6 +823,14 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
                nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // A statement that may change several rows inside a transaction keeps the pages it
+  // changes in a statement journal. Spilled to a file past 64 KiB, that journal takes
+  // its memory in one 64 KiB block; freed at each such statement's end, the block makes
+  // the C library give the heap's top back to the system and take it again at the next
+  // (two brk calls per write member). In memory, it grows in small chunks, and holds at
+  // most the pages one statement changes; SQLite's temporary tables (for DISTINCT, IN
+  // lists and the like) stay in memory too.
+  sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
   // Reading the schema now turns a file that is no database into a failure to connect.
   char* err = nullptr;
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
