@@ -1,9 +1,9 @@
 // AmmendLocation on its two writing paths (update in place, replace) on the embedded
 // engine, against the same statements run as prepared sqlite3 statements on one
 // connection, in one transaction (BEGIN ... COMMIT) per call as the member makes its
-// writes one unit. Each benchmark also reports how many SQL statements one call runs
-// (counted on every connection the process opens; transaction control is not counted)
-// next to the count the member's documented statement list gives.
+// writes one unit (its first read, before its validation, outside it). Each benchmark also reports
+// how many SQL statements one call runs (counted on every connection the process opens; transaction
+// control is not counted) next to the count the member's documented statement list gives.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -297,9 +297,12 @@ struct Direct {
         begin(d, "BEGIN IMMEDIATE"),
         commit(d, "COMMIT") {}
 
-  // What the member runs before it acts.
+  // What the member runs before it acts: the display-name switch before its validation,
+  // outside the transaction, as the member reads it before it opens its unit; the rest
+  // inside.
   void Read(std::int32_t ownerRef, std::int32_t link) {
     setting.Str(1, "globalDisplayAsReadOnly").Run();
+    begin.Run();
     mainCount.Int(1, ownerRef).Run();
     current.Int(1, link).Run();
     row.Int(1, link).ReadRow();
@@ -309,7 +312,6 @@ struct Direct {
   }
   void Update(std::int32_t ownerRef, std::int32_t link, std::int32_t location,
               const char* postcode) {
-    begin.Run();
     Read(ownerRef, link);
     long long o = owner.Int(1, link).Run();
     updLocation.Str(1, "1 High St, York")
@@ -323,7 +325,6 @@ struct Direct {
     commit.Run();
   }
   void Replace(std::int32_t ownerRef, std::int32_t link, const char* postcode) {
-    begin.Run();
     Read(ownerRef, link);
     endLink.Int(1, link).Run();
     insLocation.Str(1, "1 High St, York").Str(2, "1 High St").Str(3, "York").Str(4, postcode).Run();

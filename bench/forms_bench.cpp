@@ -107,6 +107,12 @@ struct FormTables {
   }
 };
 
+// Counter: the statements one form sends.
+void CountStatements(benchmark::State& state, std::uint64_t before) {
+  state.counters["statements"] = benchmark::Counter(
+      static_cast<double>(db::StatementCount() - before) / static_cast<double>(state.iterations()));
+}
+
 // The template engine's fragment must be the library's, or the comparison says nothing.
 template <class Library>
 bool SameFragment(benchmark::State& state, const std::string& rendered, Library library) {
@@ -198,7 +204,9 @@ void BM_BuildAddressTables(benchmark::State& state) {
   address a;
   AddressValues v;
   const Variant first = LibraryAddress(a, v);
+  const auto before = db::StatementCount();
   for (auto _ : state) benchmark::DoNotOptimize(LibraryAddress(a, v));
+  CountStatements(state, before);
   tables.Use(true);
   if (first.ToText() != LibraryAddress(a, v).ToText()) state.SkipWithError("other fragment");
   db::ClearPool();
@@ -337,7 +345,9 @@ void BM_BuildUserTables(benchmark::State& state) {
   address a;
   PersonValues v;
   const Variant first = LibraryUser(a, v);
+  const auto before = db::StatementCount();
   for (auto _ : state) benchmark::DoNotOptimize(LibraryUser(a, v));
+  CountStatements(state, before);
   tables.Use(true);
   if (first.ToText() != LibraryUser(a, v).ToText()) state.SkipWithError("other fragment");
   db::ClearPool();

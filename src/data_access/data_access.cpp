@@ -95,12 +95,13 @@ class KeptConnection : public db::Connection {
 };
 
 // The connection a call runs on: inside a unit the unit's own (which stays open when
-// the call closes it), else a pooled one.
-std::shared_ptr<db::Connection> OpenThreadConnection(const Text& connectionString) {
+// the call closes it), else a pooled one; for a read, the member call's reader.
+std::shared_ptr<db::Connection> OpenThreadConnection(const Text& connectionString,
+                                                     bool read = false) {
   ApplyConnectionString(connectionString);
   const Text& cs = ThreadSettings::Current().ConnectionString;
   if (ThreadUnit().depth > 0) return std::make_shared<KeptConnection>(UnitConnection(cs));
-  return db::Open(cs);
+  return read ? db::OpenReader(cs) : db::Open(cs);
 }
 
 // Closes the connection on every way out, as the callers' error handling expects.
@@ -111,20 +112,25 @@ struct Closing {
   }
 };
 
-// The first field of the first row, with a space appended, as trimmed text; nothing
-// when there is no row or the text is empty.
-bool FirstFieldText(TextView sql, const Text& connectionString, Text& out) {
-  auto c = OpenThreadConnection(connectionString);
+// The first field of the first row, with a space appended, as trimmed text (the
+// appended space is trimmed again); empty text when there is no row.
+Variant FirstFieldText(TextView sql, const Text& connectionString) {
+  auto c = OpenThreadConnection(connectionString, true);
   Closing closing{c};
   auto rows = c->Open(sql, db::Cursor::FirstRow);
-  bool found = false;
+  Variant out{Text()};
   if (!rows->Eof()) {
-    Variant v = rows->Field(0);
-    out = Trim(v.ToTextOrEmpty() + u" ");
-    found = !out.empty();
+    Variant v = rows->TakeField(0);
+    if (!v.IsText()) {
+      out = Variant(Trim(v.ToTextOrEmpty()));
+    } else if (const TextView t = v.text(); !t.empty() && t.front() != u' ' && t.back() != u' ') {
+      out = std::move(v);  // nothing to trim: the text as read, not a copy
+    } else {
+      out = Variant(Trim(t));
+    }
   }
   rows->Close();
-  return found;
+  return out;
 }
 
 // What LookupValueOncePerCall read during the thread's member call: statement texts
@@ -178,15 +184,13 @@ void ExecuteSql(TextView sql, const Text& connectionString) {
 }
 
 Variant LookupValue(TextView sql, const Text& connectionString) {
-  Text text;
-  if (!FirstFieldText(sql, connectionString, text)) return Variant(false);
-  return Variant(std::move(text));
+  Variant text = FirstFieldText(sql, connectionString);
+  if (text.text().empty()) return Variant(false);
+  return text;
 }
 
 Variant LookupText(TextView sql, const Text& connectionString) {
-  Text text;
-  FirstFieldText(sql, connectionString, text);
-  return Variant(std::move(text));
+  return FirstFieldText(sql, connectionString);
 }
 
 Variant InsertAndGetId(TextView sql, const Text& connectionString) {

@@ -29,8 +29,10 @@ Variant LookupValueOncePerCall(TextView sql);
 
 // One call of a public member, made by the member for its whole run (a member called by
 // another joins the caller's). While it is alive, LookupValueOncePerCall remembers its
-// results and the thread's pooled connections check their database file once; both end
-// with the outermost call, so a setting changed between two calls shows on the second.
+// results, the thread's pooled connections check their database file once, and the
+// lookups (LookupValue, LookupText) share one connection and, on the embedded engine, one
+// read snapshot until the call opens any other connection (to write, say); all of that
+// ends with the outermost call, so a setting changed between two calls shows on the second.
 class MemberCall {
  public:
   MemberCall();

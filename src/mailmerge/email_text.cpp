@@ -53,7 +53,8 @@ Text BuildEmailText(Text& body, MarkerList& statements, const MergeRequest& requ
         bool complete = true;
         std::int32_t member = 0;
         ApplyConnectionString(request.connectionString);
-        auto connection = db::Open(ThreadSettings::Current().ConnectionString);
+        // The call's reader: the recipient, member and marker lookups share its snapshot.
+        auto connection = db::OpenReader(ThreadSettings::Current().ConnectionString);
         auto rows = connection->Open(
             u"SELECT isNull(individual_ref,0), isNull(organisation_ref,0) FROM email WHERE "
             u"email_ref= " +

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "data_access/data_access.hpp"
+#include "data_access/web_text.hpp"
+#include "platform/db/database.hpp"
 #include "platform/db/sql_log.hpp"
 #include "support/db_fixture.hpp"
 
@@ -94,6 +96,79 @@ TEST_F(MemberCallDb, AFileReplacedBetweenTwoCallsIsReadAfresh) {
   during.reset();
   during.emplace();
   EXPECT_EQ(LookupValue(sql).ToText(), u"new file");
+}
+
+// The call's lookups share one read snapshot: what another connection commits during the
+// call shows only after the call writes (or on the next call), and whatever the call
+// writes runs outside the snapshot, so that a commit made meanwhile cannot fail it.
+TEST_F(MemberCallDb, WritesInACallRunOutsideItsSnapshotAndItsLaterReadsSeeThem) {
+  Setting("globalShowLabel", "true");
+  Setting("globalLabelsMyIPOnly", "false");
+  const Text count = u"SELECT count(*) FROM web_text";
+  const auto otherRow = [&](const std::string& label) {
+    Exec(
+        "INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES "
+        "('General', '" +
+        label + "', 1, 'x')");
+  };
+  Exec(
+      Text(u"CREATE PROCEDURE usp_note @v varchar(50) AS BEGIN INSERT INTO web_config "
+           u"(global_config, setting) VALUES ('proc', @v) END"));
+  const MemberCall call;
+  const long before = LookupValue(count).ToLong();
+  otherRow("OtherA");
+  EXPECT_EQ(LookupValue(count).ToLong(), before);  // the call's snapshot
+  // A batch that writes, sent as a lookup: run outside the snapshot, after the commit.
+  EXPECT_GT(LookupValue(u"SET NOCOUNT ON\r\nINSERT INTO web_config (global_config, setting) "
+                        u"VALUES ('written', 'y')\r\nSELECT SCOPE_IDENTITY()")
+                .ToLong(),
+            0);
+  EXPECT_EQ(LookupValue(count).ToLong(), before + 1);
+  otherRow("OtherB");
+  // Label administration inserts the new label while another commit is newer than the
+  // snapshot.
+  EXPECT_EQ(vexlan256::WebText(u"General", u"Fresh", u"Fresh:"), u"(General/Fresh)Fresh:");
+  EXPECT_EQ(Count("web_text WHERE web_text_label = 'Fresh'"), 1);  // committed for all
+  EXPECT_EQ(LookupValue(count).ToLong(), before + 3);
+  EXPECT_EQ(LookupValue(FromUtf8(SettingSql("written"))).ToText(), u"y");
+
+  // A procedure called on the call's reader (it may write) ends the snapshot too.
+  otherRow("OtherC");
+  auto reader = db::OpenReader(db_.cs());
+  std::vector<db::Parameter> params{
+      {.name = u"v", .type = db::ParamType::Text, .value = Variant(u"z")}};
+  reader->Call(u"usp_note", params);
+  reader->Close();
+  EXPECT_EQ(LookupValue(FromUtf8(SettingSql("proc"))).ToText(), u"z");
+  EXPECT_EQ(LookupValue(count).ToLong(), before + 4);
+}
+
+// The snapshot holds no writer back, and it ends with the call, also when the call ends
+// by a failure: then nothing keeps the log from being emptied.
+TEST_F(MemberCallDb, TheSnapshotEndsWithTheCallAndHoldsNoWriterBack) {
+  const auto truncate = [&](int timeoutMs) {
+    sqlite3_busy_timeout(raw_, timeoutMs);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(raw_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(raw_, 2000);
+    return rc;
+  };
+  const Text sql = FromUtf8(SettingSql("snapshotTest"));
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "ended by a failure" : "ended normally");
+    Setting("snapshotTest", "x");  // the log holds a frame that the snapshot reads
+    try {
+      const MemberCall call;
+      EXPECT_EQ(LookupValue(sql).ToText(), u"x");
+      sqlite3_busy_timeout(raw_, 0);
+      Exec("UPDATE web_config SET setting = 'y' WHERE global_config = 'snapshotTest'");
+      EXPECT_EQ(truncate(0), SQLITE_BUSY);  // the snapshot still reads the log
+      if (failing) LookupValue(u"SELECT nothing FROM no_such_table");
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(truncate(2000), SQLITE_OK);
+    EXPECT_EQ(LookupValue(sql).ToText(), u"y");
+  }
 }
 
 class AmendCalls : public RecordsDb {

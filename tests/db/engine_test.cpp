@@ -433,6 +433,27 @@ TEST_F(Engine, PoolReturnsConnectionsThatBehaveFresh) {
   EXPECT_THROW(db::Open(db_.cs()), Error);
 }
 
+// A statement kept prepared on a pooled connection gives the columns of the schema as it
+// is now, also on its first run after another connection changed the table.
+TEST_F(Engine, AKeptStatementFollowsAChangedTable) {
+  Exec(std::string("CREATE TABLE kept (a int)"));
+  Exec(std::string("INSERT INTO kept (a) VALUES (1)"));
+  auto fields = [&] {
+    auto c = db::Open(db_.cs());
+    auto rows = c->Open(u"SELECT * FROM kept");
+    Text names;
+    for (int i = 0; i < rows->FieldCount(); ++i)
+      names += rows->FieldName(i) + u":" + Str(rows->Field(i)) + u" ";
+    c->Close();
+    return names;
+  };
+  EXPECT_EQ(fields(), u"a:1 ");
+  Exec(std::string("ALTER TABLE kept ADD COLUMN b int DEFAULT 2"));
+  EXPECT_EQ(fields(), u"a:1 b:2 ");
+  Exec(std::string("ALTER TABLE kept DROP COLUMN a"));
+  EXPECT_EQ(fields(), u"b:2 ");
+}
+
 // A pooled connection serves the file its path names now: after writes to the same
 // file it is reused; after the file was removed or renamed away and a new one made at
 // the path, the new one is read.

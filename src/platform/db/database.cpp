@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -26,6 +27,15 @@ Variant RowSet::Field(TextView name) const {
                      Text(name));
 }
 
+BufferedRowSet::BufferedRowSet(std::vector<Text> names, std::vector<std::vector<Variant>> rows,
+                               Cursor cursor)
+    : rowCount_(rows.size()), cursor_(cursor) {
+  cells_.reserve(rows.size() * names.size());
+  for (auto& row : rows)
+    for (auto& v : row) cells_.push_back(std::move(v));
+  names_ = std::make_shared<const std::vector<Text>>(std::move(names));
+}
+
 void BufferedRowSet::CheckOpen() const {
   if (closed_)
     RaiseInterface(rs_err::Closed, u"Operation is not allowed when the object is closed.");
@@ -33,39 +43,45 @@ void BufferedRowSet::CheckOpen() const {
 
 bool BufferedRowSet::Eof() const {
   CheckOpen();
-  return pos_ >= rows_.size();
+  return pos_ >= rowCount_;
 }
 
 int BufferedRowSet::FieldCount() const {
   CheckOpen();
-  return static_cast<int>(names_.size());
+  return static_cast<int>(Columns());
 }
 
 Text BufferedRowSet::FieldName(int index) const {
   CheckOpen();
-  if (index < 0 || index >= static_cast<int>(names_.size()))
+  if (index < 0 || index >= static_cast<int>(Columns()))
     RaiseInterface(rs_err::NotFound,
                    u"Item cannot be found in the collection corresponding to the requested "
                    u"name or ordinal.");
-  return names_[static_cast<std::size_t>(index)];
+  return (*names_)[static_cast<std::size_t>(index)];
 }
 
-Variant BufferedRowSet::Field(int index) const {
+std::size_t BufferedRowSet::Cell(int index) const {
   CheckOpen();
-  if (index < 0 || index >= static_cast<int>(names_.size()))
+  if (index < 0 || index >= static_cast<int>(Columns()))
     RaiseInterface(rs_err::NotFound,
                    u"Item cannot be found in the collection corresponding to the requested "
                    u"name or ordinal.");
-  if (pos_ >= rows_.size())
+  if (pos_ >= rowCount_)
     RaiseInterface(rs_err::NoCurrentRecord,
                    u"Either BOF or EOF is True, or the current record has been deleted. "
                    u"Requested operation requires a current record.");
-  return rows_[pos_][static_cast<std::size_t>(index)];
+  return pos_ * Columns() + static_cast<std::size_t>(index);
+}
+
+Variant BufferedRowSet::Field(int index) const { return cells_[Cell(index)]; }
+
+Variant BufferedRowSet::TakeField(int index) {
+  return std::exchange(cells_[Cell(index)], Variant());
 }
 
 void BufferedRowSet::MoveNext() {
   CheckOpen();
-  if (pos_ >= rows_.size())
+  if (pos_ >= rowCount_)
     RaiseInterface(rs_err::NoCurrentRecord,
                    u"Either BOF or EOF is True, or the current record has been deleted. "
                    u"Requested operation requires a current record.");
@@ -74,18 +90,21 @@ void BufferedRowSet::MoveNext() {
 
 Variant BufferedRowSet::Field(TextView name) const {
   CheckOpen();
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    if (EqualsNoCase(names_[i], name)) return Field(static_cast<int>(i));
+  for (std::size_t i = 0; i < Columns(); ++i)
+    if (EqualsNoCase((*names_)[i], name)) return Field(static_cast<int>(i));
   return RowSet::Field(name);  // raises, in its words
 }
 
 std::int32_t BufferedRowSet::RowCount() const {
   CheckOpen();
-  return cursor_ == Cursor::Static ? static_cast<std::int32_t>(rows_.size()) : -1;
+  return cursor_ == Cursor::Static ? static_cast<std::int32_t>(rowCount_) : -1;
 }
 
 void CheckSqlText(TextView sql) {
-  if (sql.find(u'\0') != TextView::npos)
+  // Every unit looked at without an early exit, which the compiler makes a vector loop.
+  bool nul = false;
+  for (const char16_t ch : sql) nul |= ch == u'\0';
+  if (nul)
     Raise(err::InvalidArgument,
           u"Invalid procedure call or argument: a value holds a NUL character (U+0000), which "
           u"the database cannot take; nothing was run");
@@ -196,9 +215,13 @@ struct KeyHash {
   using is_transparent = void;
   std::size_t operator()(TextView k) const noexcept { return std::hash<TextView>{}(k); }
 };
+// Compared as bytes: char16_t's character traits compare unit by unit.
+bool SameKey(TextView a, TextView b) noexcept {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
 struct KeyEqual {
   using is_transparent = void;
-  bool operator()(TextView a, TextView b) const noexcept { return a == b; }
+  bool operator()(TextView a, TextView b) const noexcept { return SameKey(a, b); }
 };
 
 struct Pool {
@@ -212,7 +235,7 @@ struct Pool {
 
   // The idle list of a connection string, made on first use.
   std::vector<PoolEntry>& List(TextView key) {
-    if (lastKey && *lastKey == key) return *lastList;
+    if (lastKey && SameKey(*lastKey, key)) return *lastList;
     auto it = idle.find(key);
     if (it == idle.end()) it = idle.emplace(Text(key), std::vector<PoolEntry>{}).first;
     lastKey = &it->first;
@@ -309,6 +332,10 @@ class PooledConnection : public Connection {
   void Begin() override { Adapter().Begin(); }
   void Commit() override { Adapter().Commit(); }
   void Rollback() override { Adapter().Rollback(); }
+  void BeginReadSnapshot() override { Adapter().BeginReadSnapshot(); }
+  void EndReadSnapshot() override {
+    if (entry_.connection) entry_.connection->EndReadSnapshot();
+  }
 
  private:
   Connection& Adapter() {
@@ -332,6 +359,50 @@ class PooledConnection : public Connection {
   PoolEntry entry_;
 };
 
+// The member call's reader (OpenReader): the pooled connection and its connection string.
+struct CallReader {
+  Text key;
+  std::shared_ptr<Connection> connection;
+};
+thread_local CallReader call_reader;
+
+// What OpenReader hands out: the reader, which stays with the call when its holder closes
+// it (and goes back to the pool when the call is done with it and the last holder closes).
+class ReaderHandle : public Connection {
+ public:
+  explicit ReaderHandle(std::shared_ptr<Connection> c) : c_(std::move(c)) {}
+  std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
+    return Live().Open(sql, cursor);
+  }
+  std::unique_ptr<RowSet> Call(TextView procedure, std::vector<Parameter>& params) override {
+    return Live().Call(procedure, params);
+  }
+  void Close() override { c_.reset(); }
+  bool IsOpen() const override { return c_ != nullptr; }
+  void Begin() override { Live().Begin(); }
+  void Commit() override { Live().Commit(); }
+  void Rollback() override { Live().Rollback(); }
+
+ private:
+  Connection& Live() {
+    if (!c_) RaiseInterface(rs_err::Closed, u"Operation is not allowed when the object is closed.");
+    return *c_;
+  }
+  std::shared_ptr<Connection> c_;
+};
+
+// Ends the call's reader: its snapshot closed, the thread's hold on it dropped.
+void EndReader() noexcept {
+  if (!call_reader.connection) return;
+  std::shared_ptr<Connection> c = std::move(call_reader.connection);
+  call_reader.connection.reset();
+  try {
+    c->EndReadSnapshot();
+  } catch (...) {
+    // Closing the connection rolls back what is still open.
+  }
+}
+
 }  // namespace
 
 void SetPooling(bool on) {
@@ -352,10 +423,26 @@ void BeginCall() {
 }
 
 void EndCall() {
-  if (member_calls.depth > 0 && --member_calls.depth == 0) member_calls.current = 0;
+  if (member_calls.depth > 0 && --member_calls.depth == 0) {
+    member_calls.current = 0;
+    EndReader();
+  }
+}
+
+std::shared_ptr<Connection> OpenReader(TextView connectionString) {
+  if (member_calls.depth == 0) return Open(connectionString);
+  if (!call_reader.connection || call_reader.key != connectionString) {
+    std::shared_ptr<Connection> c = Open(connectionString);  // ends the reader before it
+    c->BeginReadSnapshot();
+    call_reader.key.assign(connectionString);
+    call_reader.connection = std::move(c);
+  }
+  return std::make_shared<ReaderHandle>(call_reader.connection);
 }
 
 std::shared_ptr<Connection> Open(TextView connectionString) {
+  // Whatever the thread does on another connection, the reads after it see.
+  EndReader();
   Pool* pool = ThreadPool();
   const std::uint64_t call = member_calls.current;
   if (pool && pool->on) {

@@ -19,6 +19,9 @@ class RowSet {
   // Value of the current row's field: Null, text, number, date or truth value.
   // Raises when there is no current row or the index is out of range.
   virtual Variant Field(int index) const = 0;
+  // As Field, for a reader that reads the field once: the row set may hand over its
+  // value instead of a copy, and the field is then Empty.
+  virtual Variant TakeField(int index) { return Field(index); }
   // By column name, compared without regard to letter case; raises for an unknown name.
   virtual Variant Field(TextView name) const;
   virtual void MoveNext() = 0;
@@ -84,6 +87,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   virtual void Begin() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
+  // A read snapshot, for a run of statements that only read: on the embedded engine, the
+  // batches that are plain SELECTs run in one read transaction from the first of them on
+  // (the file's read lock taken once, not per statement); any other batch, a procedure
+  // call, Begin and Close end it first, so nothing is ever written inside it. Other
+  // adapters run each statement as before.
+  virtual void BeginReadSnapshot() {}
+  virtual void EndReadSnapshot() {}
 };
 
 // SQL text cannot carry a NUL character (U+0000): an engine would read the text only up
@@ -105,6 +115,15 @@ void ClearPool();
 // path once per call instead of at every checkout.
 void BeginCall();
 void EndCall();
+
+// A connection for statements that only read. During a member call it is the call's
+// reader: one connection per thread, kept from the call's first read to its end, whose
+// reads share one read snapshot (BeginReadSnapshot). The reader ends (its snapshot closed,
+// the connection back to the pool once its last holder closes it) when the outermost call
+// ends, when a read asks for another connection string, and whenever the thread opens any
+// other connection: whatever the call writes then runs outside the snapshot, and its later
+// reads see it. Outside a member call it is Open.
+std::shared_ptr<Connection> OpenReader(TextView connectionString);
 
 // Statements and procedure calls run on the calling thread's connections so far (a
 // figure for benchmarks and tests of statement counts).

@@ -18,17 +18,26 @@ inline constexpr std::int32_t Closed = 3704;
 
 [[noreturn]] void RaiseInterface(std::int32_t number, Text description);
 
+// A statement's column names, shared by the row sets it gives.
+using ColumnNames = std::shared_ptr<const std::vector<Text>>;
+
 // All rows read at once: the engine's statement is finished before the caller sees the
 // first row, so a row set never holds a lock or a cursor open.
 class BufferedRowSet : public RowSet {
  public:
   BufferedRowSet() = default;
-  BufferedRowSet(std::vector<Text> names, std::vector<std::vector<Variant>> rows, Cursor cursor)
-      : names_(std::move(names)), rows_(std::move(rows)), cursor_(cursor) {}
+  BufferedRowSet(std::vector<Text> names, std::vector<std::vector<Variant>> rows, Cursor cursor);
+  // `cells`: the rows one after another, each of names->size() fields (at least one).
+  BufferedRowSet(ColumnNames names, std::vector<Variant> cells, Cursor cursor)
+      : names_(std::move(names)),
+        cells_(std::move(cells)),
+        rowCount_(cells_.size() / names_->size()),
+        cursor_(cursor) {}
   bool Eof() const override;
   int FieldCount() const override;
   Text FieldName(int index) const override;
   Variant Field(int index) const override;
+  Variant TakeField(int index) override;
   // By name, compared with the names as held (no copy of each name).
   Variant Field(TextView name) const override;
   void MoveNext() override;
@@ -38,8 +47,12 @@ class BufferedRowSet : public RowSet {
 
  private:
   void CheckOpen() const;
-  std::vector<Text> names_;
-  std::vector<std::vector<Variant>> rows_;
+  // The current row's field at `index`, raising as Field does.
+  std::size_t Cell(int index) const;
+  std::size_t Columns() const { return names_ ? names_->size() : 0; }
+  ColumnNames names_;
+  std::vector<Variant> cells_;
+  std::size_t rowCount_ = 0;
   std::size_t pos_ = 0;
   Cursor cursor_ = Cursor::ForwardOnly;
   bool closed_ = false;

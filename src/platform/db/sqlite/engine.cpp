@@ -16,6 +16,7 @@
 #include "platform/db/sql_log.hpp"
 #include "platform/db/sqlite/engine_parts.hpp"
 #include "platform/db/sqlite/functions.hpp"
+#include "platform/db/sqlite/read_snapshot.hpp"
 #include "platform/db/sqlite/translator.hpp"
 #include "platform/db/sqlite/writers.hpp"
 
@@ -31,10 +32,12 @@ using namespace engine_detail;
 // A translated batch with its statements prepared on first use.
 struct Compiled {
   std::vector<Statement> statements;
-  std::vector<std::vector<sqlite3_stmt*>> prepared;  // parallel to each statement's sql
-  std::map<std::string, sqlite3_stmt*> expressions;  // by "SELECT ..." text
+  std::vector<std::vector<sqlite3_stmt*>> prepared;          // parallel to each statement's sql
+  std::vector<std::vector<engine_detail::Columns>> columns;  // of each prepared statement
+  std::map<std::string, sqlite3_stmt*> expressions;          // by "SELECT ..." text
   sqlite3* db = nullptr;
   bool changesProcedures = false;  // writes vx_procedures (DROP PROCEDURE)
+  bool reads = true;               // plain SELECTs only: may run inside a read snapshot
   bool cacheable = true;
   // Translated with bound literals (:1, :2, ...): shared by the batches of this key.
   bool bound = false;
@@ -69,7 +72,7 @@ class SqliteConnection : public Connection {
  public:
   // `groupCommit`: each commit is synced with the file's other writers (CommitSync).
   SqliteConnection(sqlite3* db, int timeoutMs, std::shared_ptr<WriterQueue> queue, bool groupCommit)
-      : db_(db), queue_(std::move(queue)) {
+      : db_(db), queue_(std::move(queue)), snapshot_(db) {
     sqlite::RegisterFunctions(db_, &scope_);
     busy_.timeoutMs = timeoutMs;
     sqlite3_busy_handler(db_, &BusyWait::Handler, &busy_);
@@ -91,6 +94,7 @@ class SqliteConnection : public Connection {
     scope_.identity.reset();
     const std::string source = ToUtf8(sql);
     const Batch b = Compile(source);
+    snapshot_.Before(b.compiled->reads);
     frame.literals = b.literals.get();
     frame.source = &source;
     RunDurably(*b.compiled, frame);
@@ -104,6 +108,8 @@ class SqliteConnection : public Connection {
 
   void Close() override {
     scope_.identity.reset();
+    snapshot_.Forget();
+    snapshot_.Want(false);
     // A pooled connection behaves as a fresh one: no transaction left open.
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     LeaveQueue();
@@ -114,6 +120,7 @@ class SqliteConnection : public Connection {
   // of work never fails for a lock half-way through its statements. The writers of this
   // process wait their turn in the file's queue first.
   void Begin() override {
+    snapshot_.Want(false);
     if (queue_ && !inQueue_) {
       if (!queue_->Enter(std::chrono::milliseconds(busy_.timeoutMs)))
         Fail(1222,
@@ -131,6 +138,7 @@ class SqliteConnection : public Connection {
   void Commit() override {
     // A transaction the engine has already undone (a failure it cannot recover from)
     // must not read as committed.
+    snapshot_.Want(false);
     if (sqlite3_get_autocommit(db_))
       Fail(3902, "The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.");
     RunKept(commit_, "COMMIT");
@@ -139,8 +147,11 @@ class SqliteConnection : public Connection {
   }
   void Rollback() override {
     if (!sqlite3_get_autocommit(db_)) RunKept(rollback_, "ROLLBACK");
+    snapshot_.Forget();
     LeaveQueue();
   }
+  void BeginReadSnapshot() override { snapshot_.Want(true); }
+  void EndReadSnapshot() override { snapshot_.Want(false); }
 
  private:
   std::shared_ptr<Compiled> Translate(const std::string& sql,
@@ -151,9 +162,12 @@ class SqliteConnection : public Connection {
         sql, [this](const std::string& col) { return ColumnType(col); },
         [this](const std::string& table) { return TableColumns(table); }, placeholders);
     c->prepared.resize(c->statements.size());
+    c->columns.resize(c->statements.size());
     for (auto& s : c->statements) {
       if (s.kind == Statement::Kind::CreateProcedure) c->cacheable = false;
+      if (s.kind != Statement::Kind::Sql && s.kind != Statement::Kind::Nothing) c->reads = false;
       for (auto& q : s.sql) {
+        if (!OnlyReads(q.c_str())) c->reads = false;
         if (q.rfind("CREATE", 0) == 0 || q.rfind("DROP", 0) == 0) c->cacheable = false;
         if (q.find("vx_procedures") != std::string::npos) c->changesProcedures = true;
       }
@@ -349,9 +363,10 @@ class SqliteConnection : public Connection {
     }
   }
 
-  // Runs one prepared statement; its rows when it returns any.
+  // Runs one prepared statement; its rows when it returns any. `columns`: the statement's
+  // kept column reading, when it is kept prepared.
   std::unique_ptr<BufferedRowSet> Step(sqlite3_stmt* st, const Frame& frame, bool isInsert,
-                                       bool isUpdate = false) {
+                                       bool isUpdate = false, Columns* columns = nullptr) {
     struct Reset {
       sqlite3_stmt* s;
       ~Reset() {
@@ -360,35 +375,32 @@ class SqliteConnection : public Connection {
       }
     } reset{st};
     BindVars(st, frame);
-    const int cols = sqlite3_column_count(st);
-    std::vector<ColKind> kinds;
-    std::vector<Text> names;
-    std::vector<std::vector<Variant>> rows;
-    for (int i = 0; i < cols; ++i) {
-      kinds.push_back(KindOf(sqlite3_column_decltype(st, i)));
-      const void* n = sqlite3_column_name16(st, i);
-      names.emplace_back(n ? static_cast<const char16_t*>(n) : u"");
-    }
+    Columns once;
+    if (!columns) columns = &once;
+    const auto& kinds = columns->kinds;
+    std::vector<Variant> cells;
     // Only the batch's first row set is kept: when its reader wants one row, one is read.
     const bool oneRow = frame.firstRowOnly && !frame.lastRowSet && !frame.rows;
-    for (;;) {
-      if (oneRow && !rows.empty()) break;
+    for (std::size_t rows = 0;; ++rows) {
+      if (oneRow && rows > 0) break;
       const int rc = sqlite3_step(st);
+      // After the first step, which prepares the statement afresh when the schema changed.
+      if (rows == 0) {
+        ReadColumns(st, *columns);
+        if (oneRow) cells.reserve(kinds.size());
+      }
       if (rc == SQLITE_DONE) break;
       if (rc != SQLITE_ROW)
         FailFromSqlite(db_, rc,
                        isInsert   ? Writing::Insert
                        : isUpdate ? Writing::Update
                                   : Writing::Other);
-      std::vector<Variant> row;
-      row.reserve(static_cast<std::size_t>(cols));
-      for (int i = 0; i < cols; ++i)
-        row.push_back(ReadColumn(st, i, kinds[static_cast<std::size_t>(i)]));
-      rows.push_back(std::move(row));
+      for (std::size_t i = 0; i < kinds.size(); ++i)
+        cells.push_back(ReadColumn(st, static_cast<int>(i), kinds[i]));
     }
     if (isInsert && sqlite3_changes(db_) > 0) scope_.identity = sqlite3_last_insert_rowid(db_);
-    if (cols == 0) return nullptr;
-    return std::make_unique<BufferedRowSet>(std::move(names), std::move(rows), Cursor::ForwardOnly);
+    if (kinds.empty()) return nullptr;
+    return std::make_unique<BufferedRowSet>(columns->names, std::move(cells), Cursor::ForwardOnly);
   }
 
   // The value of `expr`, the expression of statement `statement` of `c` (or of none).
@@ -510,6 +522,8 @@ class SqliteConnection : public Connection {
                     "' when IDENTITY_INSERT is set to OFF.");
     auto& prepared = c.prepared[i];
     if (prepared.size() < s.sql.size()) prepared.resize(s.sql.size(), nullptr);
+    auto& columns = c.columns[i];
+    if (columns.size() < s.sql.size()) columns.resize(s.sql.size());
     for (std::size_t k = 0; k < s.sql.size(); ++k) {
       std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> once(nullptr, sqlite3_finalize);
       sqlite3_stmt* st = prepared[k];
@@ -518,7 +532,7 @@ class SqliteConnection : public Connection {
         st = prepared[k] = PrepareIn(c, s.sql[k], frame, i, k, &written);
         if (!st) once.reset(st = written);
       }
-      auto rows = Step(st, frame, s.isInsert, s.isUpdate);
+      auto rows = Step(st, frame, s.isInsert, s.isUpdate, once ? nullptr : &columns[k]);
       if (rows && (frame.lastRowSet || !frame.rows)) frame.rows = std::move(rows);
     }
     return i + 1;
@@ -634,6 +648,7 @@ class SqliteConnection : public Connection {
   bool inQueue_ = false;  // this connection's turn in the queue is now
   BusyWait busy_;
   CommitSync sync_;
+  ReadSnapshot snapshot_;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
@@ -651,6 +666,7 @@ class SqliteConnection : public Connection {
 
 std::unique_ptr<RowSet> SqliteConnection::Call(TextView procedure, std::vector<Parameter>& params) {
   const sqlite::DateOrderScope order(dateOrder_);
+  snapshot_.End();  // a procedure may write
   RecordCall(procedure);
   std::string name = ToUtf8(procedure);
   // Names may come as [dbo].[usp_x] or dbo.usp_x.
@@ -807,6 +823,14 @@ std::unique_ptr<Connection> OpenSqlite(const ConnectionString& cs) {
                nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // A statement that may change several rows inside a transaction keeps the pages it
+  // changes in a statement journal. Spilled to a file past 64 KiB, that journal takes
+  // its memory in one 64 KiB block; freed at each such statement's end, the block makes
+  // the C library give the heap's top back to the system and take it again at the next
+  // (two brk calls per write member). In memory, it grows in small chunks, and holds at
+  // most the pages one statement changes; SQLite's temporary tables (for DISTINCT, IN
+  // lists and the like) stay in memory too.
+  sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
   // Reading the schema now turns a file that is no database into a failure to connect.
   char* err = nullptr;
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/db/internal.hpp"
 
@@ -25,6 +26,17 @@ enum class Writing : std::uint8_t { Other, Insert, Update };
 enum class ColKind : std::uint8_t { Plain, Date, Bit, Small, Tiny, Decimal };
 
 ColKind KindOf(const char* decl);
+
+// A prepared statement's columns as its row sets need them, read again only when SQLite
+// has prepared the statement afresh since (after a change of the schema).
+struct Columns {
+  const sqlite3_stmt* statement = nullptr;
+  int prepared = -1;  // the statement's SQLITE_STMTSTATUS_REPREPARE count when read
+  std::vector<ColKind> kinds;
+  ColumnNames names;
+};
+// Brings `cache` up to date for `st`.
+void ReadColumns(sqlite3_stmt* st, Columns& cache);
 Variant ReadColumn(sqlite3_stmt* st, int i, ColKind kind);
 void Bind(sqlite3* db, sqlite3_stmt* st, int index, const Variant& v);
 // A text for a parameter declared with a size ("varchar(10)"), or error 8152 when longer.

@@ -37,6 +37,23 @@ ColKind KindOf(const char* decl) {
   return ColKind::Plain;
 }
 
+void ReadColumns(sqlite3_stmt* st, Columns& cache) {
+  const int prepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+  if (cache.statement == st && cache.prepared == prepared) return;
+  const int cols = sqlite3_column_count(st);
+  std::vector<Text> names;
+  names.reserve(static_cast<std::size_t>(cols));
+  cache.kinds.clear();
+  for (int i = 0; i < cols; ++i) {
+    cache.kinds.push_back(KindOf(sqlite3_column_decltype(st, i)));
+    const void* n = sqlite3_column_name16(st, i);
+    names.emplace_back(n ? static_cast<const char16_t*>(n) : u"");
+  }
+  cache.names = std::make_shared<const std::vector<Text>>(std::move(names));
+  cache.statement = st;
+  cache.prepared = prepared;
+}
+
 namespace {
 
 // Whole numbers below this magnitude read as a Double show every digit as text.
