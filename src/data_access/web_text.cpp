@@ -10,6 +10,33 @@ namespace {
 
 bool IsNotFound(const Variant& v) { return v.type() == VarType::Boolean && !v.ToBoolean(); }
 
+// `s` appended with its apostrophes doubled, as SqlQuote gives it.
+void AppendQuoted(Text& out, TextView s) {
+  for (std::size_t at = 0;;) {
+    const std::size_t quote = s.find(u'\'', at);
+    out.append(s.substr(at, quote == TextView::npos ? TextView::npos : quote + 1 - at));
+    if (quote == TextView::npos) return;
+    out += u'\'';
+    at = quote + 1;
+  }
+}
+
+// The caption's statement, built in one buffer: a form sends one for each caption.
+Text CaptionSql(TextView area, TextView label, const Text& id) {
+  static constexpr TextView kHead = u"SELECT web_text FROM web_text WHERE web_text_area = '";
+  static constexpr TextView kLabel = u"' AND web_text_label = '";
+  static constexpr TextView kId = u"' AND text_id = ";
+  Text sql;
+  sql.reserve(kHead.size() + kLabel.size() + kId.size() + area.size() + label.size() + id.size() +
+              8);
+  sql.append(kHead);
+  AppendQuoted(sql, area);
+  sql.append(kLabel);
+  AppendQuoted(sql, label);
+  sql.append(kId).append(id);
+  return sql;
+}
+
 // "true"/"false" in any letter case, or a number (0 false, anything else true).
 bool ToTruth(const Variant& v) {
   if (v.IsText()) {
@@ -37,8 +64,11 @@ Variant WebConfig(const Text& key, std::int16_t kind) {
   } else {
     // The setting names are the library's own constants, placed into the text as they are.
     // Read once per member call: no member writes web_config.
-    value = LookupValueOncePerCall(u"SELECT setting FROM web_config WHERE global_config = '" + key +
-                                   u"'");
+    static constexpr TextView kHead = u"SELECT setting FROM web_config WHERE global_config = '";
+    Text sql;
+    sql.reserve(kHead.size() + key.size() + 1);
+    sql.append(kHead).append(key).append(u"'");
+    value = LookupValueOncePerCall(sql);
   }
   switch (kind) {
     case 1:
@@ -75,17 +105,18 @@ Text WebText(TextView area, TextView label, TextView defaultText) {
 
   HostDictionary& dict = ts.ShowText();
   const Text id = ToText(ts.TextID);
-  Text key;
-  key.reserve(area.size() + label.size() + id.size());
-  key.append(area).append(label).append(id);
   Variant found;
-  if (dict.Count() > 0 && dict.Lookup(key, found)) {
+  bool inDictionary = false;
+  if (dict.Count() > 0) {
+    Text key;
+    key.reserve(area.size() + label.size() + id.size());
+    key.append(area).append(label).append(id);
+    inDictionary = dict.Lookup(key, found);
+  }
+  if (inDictionary) {
     if (found.IsNull()) found = Variant(Text());
   } else {
-    found =
-        LookupValue(u"SELECT web_text FROM web_text WHERE web_text_area = '" + SqlQuote(area) +
-                        u"' AND web_text_label = '" + SqlQuote(label) + u"' AND text_id = " + id,
-                    Text());
+    found = LookupValue(CaptionSql(area, label, id), Text());
   }
   Text text;
   if (found.IsText()) {

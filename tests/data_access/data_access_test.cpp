@@ -127,6 +127,11 @@ TEST_F(DataAccess, WebTextLookupOrder) {
       u"INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES ('General', "
       u"'Empty', 1, '')");
   EXPECT_EQ(GetWebText(u"General", u"Empty", u"D").ToText(), u"D");
+  // Every apostrophe of the area and the label doubled, at either end too.
+  Exec(
+      u"INSERT INTO web_text (web_text_area, web_text_label, text_id, web_text) VALUES ('Gen''s', "
+      u"'''O''Neill''s''', 1, 'Found')");
+  EXPECT_EQ(GetWebText(u"Gen's", u"'O'Neill's'", u"D").ToText(), u"Found");
   ts.TextID = 2;
   EXPECT_EQ(GetWebText(u"General", u"Email", u"Email:").ToText(), u"Courriel :");
   // The dictionary key is area, label and text id; a hit costs no database call.
