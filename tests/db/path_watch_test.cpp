@@ -123,6 +123,13 @@ TEST_F(WatchedFolder, PathsWhoseChangesCannotAllBeSeenAreNotWatched) {
     EXPECT_EQ(db::PathWatch::Of(path), nullptr);
   }
   EXPECT_NE(db::PathWatch::Of(root_ + "//site/x.db"), nullptr);
+  // A file replaced by a link afterwards: the watch gives up for a stat.
+  const auto watch = db::PathWatch::Of(path_);
+  ASSERT_NE(watch, nullptr);
+  fs::remove(path_);
+  fs::create_symlink(root_ + "/site/other.db", path_);
+  EXPECT_FALSE(watch->Generation());
+  EXPECT_EQ(db::PathWatch::Of(path_), nullptr);
 }
 
 // Events lost to a full queue: the watch gives up rather than miss a replacement, and
