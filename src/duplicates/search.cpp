@@ -164,7 +164,8 @@ Text BuildSearchSql(const ColumnList& columns, const Text& connectionString) {
 }
 
 Text Search(const ColumnList& columns, const Text& connectionString) {
-  auto connection = db::Open(connectionString);
+  // The call's reader: the type lookups and the search share its snapshot.
+  auto connection = db::OpenReader(connectionString);
   auto rows = connection->Open(BuildSearchSql(columns, connectionString), db::Cursor::Static);
   const std::int32_t count = rows->RowCount();
   Text result = count == 0 ? Text(u"0") : count == 1 ? rows->Field(0).ToText() : Text(u"-1");

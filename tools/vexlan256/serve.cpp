@@ -153,6 +153,7 @@ int Serve(int argc, char** argv) {
               << WhyNotListening(host, port) << "\n";
     return 1;
   }
+  server.WidenBacklog();
   std::cout << "vexlan256 sample site on http://" << host << ":" << port << "/" << std::endl;
   return server.listen_after_bind() ? 0 : 1;
 }

@@ -2,19 +2,25 @@
 
 #include <netdb.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "site/guard.hpp"
 #include "site/layout.hpp"
@@ -40,7 +46,7 @@ const std::string& TimeoutAnswer() {
 }
 
 // Threads of the server on a CPU: answering a request, or waiting on one for a
-// kept-alive connection's next request (see DeadlineStream::Spin).
+// kept-alive connection's next request (see Connection::Next).
 std::atomic<unsigned> busyThreads{0};
 
 // Counts the calling thread as busy while it lives.
@@ -63,27 +69,33 @@ class DeadlineStream : public httplib::Stream {
   void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
   bool TimedOut() const { return timedOut_; }
 
-  // Waits for a kept-alive connection's next request, at most `idle`, and takes in what
-  // has come of it; false when none comes, the client closed or the server stops.
-  bool AwaitRequest(milliseconds idle, const std::atomic<socket_t>& listening) {
-    if (begin_ < end_) return true;
-    if (Spin()) return begin_ < end_;
-    const Clock::time_point until = Clock::now() + idle;
-    while (listening != INVALID_SOCKET) {
-      const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
-      if (left.count() <= 0) return false;
-      if (!Poll(POLLIN, std::min(left, milliseconds(100)))) continue;
-      ssize_t n;
-      do n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
-      while (n < 0 && errno == EINTR);
-      if (n > 0) {
-        begin_ = 0;
-        end_ = static_cast<std::size_t>(n);
-        return true;
-      }
-      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+  // What a kept-alive connection has sent of its next request.
+  enum class Input { kData, kNone, kEnd };
+
+  // Takes in what has come of the next request, without waiting.
+  Input Take() {
+    if (begin_ < end_) return Input::kData;
+    ssize_t n;
+    do n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      return Input::kData;
     }
-    return false;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Input::kNone : Input::kEnd;
+  }
+
+  // Takes in the next request as Take does, but waits on the CPU for up to kSpin when
+  // none has come yet and the server has a CPU to spare (see Connection::Next).
+  Input AwaitBriefly() {
+    static const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    Input in = Take();
+    if (in != Input::kNone || busyThreads.load(std::memory_order_relaxed) >= cpus) return in;
+    const Busy busy;
+    const Clock::time_point until = Clock::now() + kSpin;
+    while (in == Input::kNone && Clock::now() < until) in = Take();
+    return in;
   }
 
   bool is_readable() const override {
@@ -142,28 +154,6 @@ class DeadlineStream : public httplib::Stream {
   socket_t socket() const override { return fd_; }
 
  private:
-  // A kept-alive client mostly sends its next request within microseconds of reading the
-  // answer. While the server has a CPU to spare, the next request is awaited on it for up
-  // to kSpin: sleeping and being woken for it costs the connection more than the wait (a
-  // context switch each way, and caches gone cold). True when the connection has its
-  // answer (data, or its end).
-  bool Spin() {
-    static const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
-    if (busyThreads.load(std::memory_order_relaxed) >= cpus) return false;
-    const Busy busy;
-    const Clock::time_point until = Clock::now() + kSpin;
-    do {
-      const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
-      if (n > 0) {
-        begin_ = 0;
-        end_ = static_cast<std::size_t>(n);
-        return true;
-      }
-      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
-    } while (Clock::now() < until);
-    return false;
-  }
-
   milliseconds ReadWait() const {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline_ - Clock::now());
     return std::max(milliseconds(0), std::min(readWait_, left));
@@ -246,27 +236,252 @@ milliseconds BodyTime(const httplib::Request& req) {
 
 }  // namespace
 
-bool BoundedServer::process_and_close_socket(socket_t sock) {
-  DeadlineStream strm(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
-                      milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
-  bool ok = false;
-  for (std::size_t left = keep_alive_max_count_;
-       left > 0 && strm.AwaitRequest(std::chrono::seconds(keep_alive_timeout_sec_), svr_sock_);
-       --left) {
-    // The request's clock starts with its first byte; once its headers are in, the body
-    // gets its own allowance.
-    strm.SetDeadline(Clock::now() + kHeaderTime);
-    bool closed = false;
-    ForgetRequest();
-    const Busy busy;
-    ok = process_request(strm, left == 1, closed, [&strm](httplib::Request& req) {
-      strm.SetDeadline(Clock::now() + BodyTime(req));
-    });
-    if (!strm.Flush() || !ok || closed || strm.TimedOut()) break;
+namespace {
+
+// A client's connection, from its accept to its close (which the destructor does).
+struct Connection {
+  Connection(socket_t fd, milliseconds readWait, milliseconds writeWait, std::size_t most)
+      : stream(fd, readWait, writeWait), left(most) {}
+  ~Connection() {
+    ::shutdown(stream.socket(), SHUT_RDWR);
+    ::close(stream.socket());
   }
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
-  return ok;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // A kept-alive client mostly sends its next request within microseconds of reading the
+  // answer; awaiting it on the CPU for a moment then costs less than leaving the
+  // connection to the epoll set and being woken for it (a context switch each way, and
+  // caches gone cold). Where the wait does not pay (a slow client, a loaded machine), it is
+  // tried again only after 1, 2, 4 ... up to 64 requests without.
+  DeadlineStream::Input Next() {
+    if (skip > 0) {
+      --skip;
+      return stream.Take();
+    }
+    const DeadlineStream::Input in = stream.AwaitBriefly();
+    if (in == DeadlineStream::Input::kNone)
+      skip = backoff = std::min(64u, std::max(1u, backoff * 2));
+    else
+      backoff = 0;
+    return in;
+  }
+
+  DeadlineStream stream;
+  unsigned skip = 0, backoff = 0;
+  std::size_t left;             // requests it may still make
+  bool parked = true;           // in the epoll set, waiting for its next request
+  Clock::time_point idleUntil;  // when parked: closed if nothing came by then
+};
+
+}  // namespace
+
+// The connections between requests wait in one epoll set, each armed for one event at a
+// time. A thread takes a ready one, answers its requests while they come, and leaves it in
+// the set again; so a thread sleeps only when no connection has a request, and threads
+// that are already running answer what is ready without a wake-up. Threads start as the
+// requests answered at once need them, up to one per CPU; beyond that only when none has
+// taken a request for a while (every one held by a slow client, a long page or a lock),
+// up to kMostThreads. A keeper thread closes idle connections and notices the stop.
+struct BoundedServer::Loop {
+  explicit Loop(BoundedServer& s)
+      : server(s),
+        epoll(::epoll_create1(EPOLL_CLOEXEC)),
+        readWait(s.read_timeout_sec_ * 1000 + s.read_timeout_usec_ / 1000),
+        writeWait(s.write_timeout_sec_ * 1000 + s.write_timeout_usec_ / 1000),
+        idle(std::chrono::seconds(s.keep_alive_timeout_sec_)),
+        keeper([this] { Keep(); }) {
+    Grow(false);
+  }
+
+  ~Loop() {
+    Stop();
+    keeper.join();
+    std::vector<std::thread> done;
+    {
+      std::lock_guard<std::mutex> lock(threadsMutex);
+      done.swap(threads);
+    }
+    for (std::thread& t : done) t.join();
+    connections.clear();
+    ::close(epoll);
+  }
+
+  void Add(socket_t sock) {
+    std::lock_guard<std::mutex> lock(m);
+    if (stopping) {
+      ::close(sock);
+      return;
+    }
+    const std::uint64_t id = ++lastId;
+    auto c = std::make_unique<Connection>(sock, readWait, writeWait, server.keep_alive_max_count_);
+    c->idleUntil = Clock::now() + idle;
+    if (Arm(EPOLL_CTL_ADD, sock, id)) connections.emplace(id, std::move(c));
+  }
+
+  std::size_t Threads() {
+    std::lock_guard<std::mutex> lock(threadsMutex);
+    return threads.size();
+  }
+
+ private:
+  bool Arm(int op, socket_t sock, std::uint64_t id) {
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+    ev.data.u64 = id;
+    return ::epoll_ctl(epoll, op, sock, &ev) == 0;
+  }
+
+  // A thread's life: the next ready connection, its requests, back to the set.
+  void Follow() {
+    for (std::uint64_t id; Next(id);) {
+      Connection* c = Claim(id);
+      if (c) Release(id, Serve(*c));
+    }
+  }
+
+  // The next ready connection's id, taken without sleeping when one is ready; false when
+  // the server stops.
+  bool Next(std::uint64_t& id) {
+    epoll_event ev{};
+    int n = ::epoll_wait(epoll, &ev, 1, 0);
+    if (n != 1) {
+      ++waiting;
+      while (!stopping.load() && (n = ::epoll_wait(epoll, &ev, 1, 100)) != 1) {
+      }
+      --waiting;
+      if (n != 1) return false;
+    }
+    ++taken;
+    id = ev.data.u64;
+    // Nobody is left to take the next ready connection: one more thread, while the
+    // threads answering do not yet fill the CPUs.
+    if (waiting.load() == 0) Grow(false);
+    return true;
+  }
+
+  // The connection of a ready event; null when it has been closed meanwhile.
+  Connection* Claim(std::uint64_t id) {
+    std::lock_guard<std::mutex> lock(m);
+    const auto found = connections.find(id);
+    if (found == connections.end()) return nullptr;
+    found->second->parked = false;
+    return found->second.get();
+  }
+
+  // Back to the set to wait for its next request, or closed.
+  void Release(std::uint64_t id, bool keep) {
+    std::lock_guard<std::mutex> lock(m);
+    const auto found = connections.find(id);
+    if (found == connections.end()) return;
+    Connection& c = *found->second;
+    if (keep && !stopping) {
+      c.parked = true;
+      c.idleUntil = Clock::now() + idle;
+      if (Arm(EPOLL_CTL_MOD, c.stream.socket(), id)) return;
+    }
+    connections.erase(found);
+  }
+
+  // Answers the connection's requests while they come; false when it is to close.
+  bool Serve(Connection& c) {
+    DeadlineStream& strm = c.stream;
+    for (DeadlineStream::Input in = strm.Take();; in = c.Next()) {
+      if (in != DeadlineStream::Input::kData) return in == DeadlineStream::Input::kNone;
+      // The request's clock starts with its first byte; once its headers are in, the body
+      // gets its own allowance.
+      strm.SetDeadline(Clock::now() + kHeaderTime);
+      bool closed = false;
+      ForgetRequest();
+      bool ok;
+      {
+        const Busy busy;
+        ok = server.process_request(strm, c.left == 1, closed, [&strm](httplib::Request& req) {
+          strm.SetDeadline(Clock::now() + BodyTime(req));
+        });
+      }
+      if (!strm.Flush() || !ok || closed || strm.TimedOut() || --c.left == 0 || stopping)
+        return false;
+    }
+  }
+
+  // One more thread; `beyond` lets it start past one per CPU.
+  void Grow(bool beyond) {
+    static const std::size_t cpus = std::max(2u, std::thread::hardware_concurrency());
+    std::lock_guard<std::mutex> lock(threadsMutex);
+    if (stopping || threads.size() >= (beyond ? kMostThreads : std::min(cpus, kMostThreads)))
+      return;
+    threads.emplace_back([this] { Follow(); });
+  }
+
+  // Every 10 ms: a thread more when none is free, a connection is ready and no request
+  // was taken since the last look; every 100 ms, the idle connections closed.
+  void Keep() {
+    std::uint64_t seen = taken;
+    for (int tick = 1;; ++tick) {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        wake.wait_for(lock, milliseconds(10), [&] { return stopping.load(); });
+        if (server.svr_sock_ == INVALID_SOCKET) stopping = true;
+        if (stopping) {
+          // Connections waiting for a request close now; those being answered close after it.
+          std::erase_if(connections, [](const auto& c) { return c.second->parked; });
+          return;
+        }
+        if (tick % 10 == 0) {
+          const Clock::time_point now = Clock::now();
+          std::erase_if(connections, [&](const auto& c) {
+            return c.second->parked && c.second->idleUntil <= now;
+          });
+        }
+      }
+      const std::uint64_t now = taken;
+      pollfd ready{epoll, POLLIN, 0};
+      if (waiting.load() == 0 && now == seen && ::poll(&ready, 1, 0) > 0) Grow(true);
+      seen = now;
+    }
+  }
+
+  void Stop() {
+    std::lock_guard<std::mutex> lock(m);
+    stopping = true;
+    wake.notify_all();
+  }
+
+  BoundedServer& server;
+  const int epoll;
+  const milliseconds readWait, writeWait, idle;
+  std::mutex m;  // the connections
+  std::condition_variable wake;
+  std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections;
+  std::uint64_t lastId = 0;
+  std::atomic<bool> stopping{false};
+  std::atomic<unsigned> waiting{0};     // threads waiting for a ready connection
+  std::atomic<std::uint64_t> taken{0};  // ready connections taken so far
+  std::mutex threadsMutex;
+  std::vector<std::thread> threads;
+  std::thread keeper;
+};
+
+BoundedServer::BoundedServer() = default;
+BoundedServer::~BoundedServer() = default;
+
+bool BoundedServer::process_and_close_socket(socket_t sock) {
+  std::call_once(started_, [this] {
+    loop_ = std::make_unique<Loop>(*this);
+    running_ = loop_.get();
+  });
+  loop_->Add(sock);
+  return true;
+}
+
+void BoundedServer::WidenBacklog() {
+  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+}
+
+std::size_t BoundedServer::Threads() const {
+  Loop* loop = running_;
+  return loop ? loop->Threads() : 0;
 }
 
 }  // namespace vexlan256::site
