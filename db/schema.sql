@@ -357,7 +357,8 @@ GO
 -- Indexes -----------------------------------------------------------------------------------
 -- Every statement of the library and the sample site finds its rows through a key or one
 -- of these: a person or organisation by name (duplicate search), an address by postcode,
--- and each link, member, e-mail and telephone row by its owner or its address.
+-- each link, member, e-mail and telephone row by its owner or its address, and a caption
+-- by its area and label (every form reads one per caption its host has not cached).
 
 CREATE INDEX ix_individual_name ON individual (surname, forenames)
 GO
@@ -408,4 +409,6 @@ GO
 CREATE INDEX ix_ind_period_programme ON ind_period (ind_prog_ref)
 GO
 CREATE INDEX ix_ind_cpd_period ON ind_cpd (ind_period_ref)
+GO
+CREATE INDEX ix_web_text_label ON web_text (web_text_area, web_text_label, text_id)
 GO

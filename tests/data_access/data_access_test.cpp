@@ -148,6 +148,25 @@ TEST_F(DataAccess, WebTextLookupOrder) {
   EXPECT_THROW(GetWebText(u"General", u"Email", u"Email:"), Error);  // goes to the (missing) table
 }
 
+// A form reads one caption per label its host has not cached: each is found through the
+// label index, not by reading the whole table (which label administration keeps growing).
+TEST_F(DataAccess, CaptionLookupsSearchTheLabelIndex) {
+  for (const char* sql :
+       {"SELECT web_text FROM web_text WHERE web_text_area = 'General' AND web_text_label = "
+        "'Email' AND text_id = 1",
+        "SELECT web_text_label FROM web_text WHERE web_text_area = 'General' AND web_text_label = "
+        "'Email'"}) {
+    SCOPED_TRACE(sql);
+    const auto plan = Rows(std::string("EXPLAIN QUERY PLAN ") + sql);
+    ASSERT_EQ(plan.size(), 1u);
+    const std::string& step = plan[0][3];
+    EXPECT_EQ(step.rfind("SEARCH web_text USING ", 0), 0u) << step;
+    EXPECT_NE(step.find("INDEX ix_web_text_label (web_text_area=? AND web_text_label=?"),
+              std::string::npos)
+        << step;
+  }
+}
+
 TEST_F(DataAccess, LabelAdministrationMarksAndAddsLabels) {
   auto& ts = ThreadSettings::Current();
   ts.TextID = 1;

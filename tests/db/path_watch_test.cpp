@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +123,13 @@ TEST_F(WatchedFolder, PathsWhoseChangesCannotAllBeSeenAreNotWatched) {
     EXPECT_EQ(db::PathWatch::Of(path), nullptr);
   }
   EXPECT_NE(db::PathWatch::Of(root_ + "//site/x.db"), nullptr);
+  // A file replaced by a link afterwards: the watch gives up for a stat.
+  const auto watch = db::PathWatch::Of(path_);
+  ASSERT_NE(watch, nullptr);
+  fs::remove(path_);
+  fs::create_symlink(root_ + "/site/other.db", path_);
+  EXPECT_FALSE(watch->Generation());
+  EXPECT_EQ(db::PathWatch::Of(path_), nullptr);
 }
 
 // Events lost to a full queue: the watch gives up rather than miss a replacement, and
@@ -138,6 +146,36 @@ TEST_F(WatchedFolder, AnOverflowedQueueGivesUpForAStat) {
   const auto next = db::PathWatch::Of(path_);
   ASSERT_NE(next, nullptr);
   EXPECT_TRUE(next->Generation());
+}
+
+// Threads checking one watch while the file is replaced over and over: each sees every
+// replacement that completed before its check, also while another thread holds the
+// events it took off the queue.
+TEST_F(WatchedFolder, EveryThreadSeesTheReplacementsMadeBeforeItsCheck) {
+  const auto watch = db::PathWatch::Of(path_);
+  ASSERT_NE(watch, nullptr);
+  const auto start = watch->Generation();
+  ASSERT_TRUE(start);
+  std::atomic<std::uint64_t> replaced{0};
+  std::atomic<bool> done{false};
+  std::atomic<int> missed{0};
+  std::vector<std::thread> checkers;
+  for (int t = 0; t < 4; ++t)
+    checkers.emplace_back([&] {
+      while (!done.load()) {
+        const std::uint64_t before = replaced.load();
+        const auto g = watch->Generation();
+        if (g && *g < *start + before) ++missed;
+      }
+    });
+  for (int i = 0; i < 300; ++i) {
+    Touch(path_ + ".new");
+    fs::rename(path_ + ".new", path_);
+    ++replaced;
+  }
+  done = true;
+  for (auto& t : checkers) t.join();
+  EXPECT_EQ(missed.load(), 0);
 }
 
 // A forked child shares the watch's queue with its parent: it must not take the events

@@ -61,6 +61,11 @@ bool LocalFileSystem(const char* folder) {
   }
 }
 
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Entry changes in a watched folder, and the folder itself going away. IN_ONLYDIR with
 // IN_DONT_FOLLOW refuses a symbolic link, whose target's path would not be watched.
 constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
@@ -92,7 +97,7 @@ std::shared_ptr<PathWatch> PathWatch::Of(const std::string& path) {
 
   const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return nullptr;
-  std::shared_ptr<PathWatch> watch(new PathWatch(fd, fork_epoch.load()));
+  std::shared_ptr<PathWatch> watch(new PathWatch(fd, fork_epoch.load(), path));
   // From the root down: a folder replaced while the ones below it are being watched
   // shows as an entry change in the folder above, watched already.
   std::string folder = "/";
@@ -103,9 +108,7 @@ std::shared_ptr<PathWatch> PathWatch::Of(const std::string& path) {
     if (folder.size() > 1) folder += '/';
     folder += parts[k];
   }
-  // The file itself must not be a symbolic link either.
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return nullptr;
+  if (IsLink(path)) return nullptr;  // nor may the file itself be one
 
   slot = watch;
   if (registry.watches.size() > registry.pruneAt) {
@@ -168,12 +171,11 @@ void PathWatch::Take(int wd, std::uint32_t mask, const char* name) {
   }
   for (const Watched& w : watches_) {
     if (w.wd != wd || w.name != name) continue;
-    // The file's entry changed: a stat tells whether it is another file now. A folder's
-    // entry changed: the folders below may be others, no longer watched.
-    if (w.file)
-      generation_.fetch_add(1);
-    else
-      valid_.store(false);
+    // The file's entry changed: a stat tells whether it is another file now (unless it is
+    // a symbolic link now, whose target's path is not watched). A folder's entry changed:
+    // the folders below may be others, no longer watched.
+    if (!w.file || IsLink(path_)) valid_.store(false);
+    if (w.file) generation_.fetch_add(1);
   }
 }
 

@@ -42,13 +42,15 @@ class PathWatch {
     std::string name;  // the entry watched in that folder
     bool file;         // the path's last entry (else a folder on the way)
   };
-  PathWatch(int fd, unsigned forkEpoch) : fd_(fd), forkEpoch_(forkEpoch) {}
+  PathWatch(int fd, unsigned forkEpoch, std::string path)
+      : fd_(fd), forkEpoch_(forkEpoch), path_(std::move(path)) {}
   bool Valid() const;
   void Drain();
   void Take(int wd, std::uint32_t mask, const char* name);
 
   const int fd_;
   const unsigned forkEpoch_;
+  const std::string path_;
   std::vector<Watched> watches_;
   std::atomic<std::uint64_t> generation_{1};
   std::atomic<bool> valid_{true};
