@@ -253,8 +253,10 @@ struct Connection {
   // answer; awaiting it on the CPU for a moment then costs less than leaving the
   // connection to the epoll set and being woken for it (a context switch each way, and
   // caches gone cold). Where the wait does not pay (a slow client, a loaded machine), it is
-  // tried again only after 1, 2, 4 ... up to 64 requests without.
-  DeadlineStream::Input Next() {
+  // tried again only after 1, 2, 4 ... up to 64 requests without. Nor does the thread
+  // wait while `others` is false: other connections may be ready with none to take them.
+  DeadlineStream::Input Next(bool others) {
+    if (!others) return stream.Take();
     if (skip > 0) {
       --skip;
       return stream.Take();
@@ -386,7 +388,9 @@ struct BoundedServer::Loop {
   // Answers the connection's requests while they come; false when it is to close.
   bool Serve(Connection& c) {
     DeadlineStream& strm = c.stream;
-    for (DeadlineStream::Input in = strm.Take();; in = c.Next()) {
+    // Another thread waiting for the set means no other connection is left waiting
+    // while this one is awaited.
+    for (DeadlineStream::Input in = strm.Take();; in = c.Next(waiting.load() > 0)) {
       if (in != DeadlineStream::Input::kData) return in == DeadlineStream::Input::kNone;
       // The request's clock starts with its first byte; once its headers are in, the body
       // gets its own allowance.
