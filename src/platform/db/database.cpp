@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -100,11 +104,23 @@ std::int32_t BufferedRowSet::RowCount() const {
   return cursor_ == Cursor::Static ? static_cast<std::int32_t>(rowCount_) : -1;
 }
 
+// Whether the text holds a NUL unit, eight units at a time.
+bool HasNul(TextView sql) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= sql.size(); i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sql.data() + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) return true;
+  }
+#endif
+  for (; i < sql.size(); ++i)
+    if (sql[i] == u'\0') return true;
+  return false;
+}
+
 void CheckSqlText(TextView sql) {
-  // Every unit looked at without an early exit, which the compiler makes a vector loop.
-  bool nul = false;
-  for (const char16_t ch : sql) nul |= ch == u'\0';
-  if (nul)
+  if (HasNul(sql))
     Raise(err::InvalidArgument,
           u"Invalid procedure call or argument: a value holds a NUL character (U+0000), which "
           u"the database cannot take; nothing was run");
