@@ -25,7 +25,11 @@ struct LogWatch {
   // Writes to the database file itself (in WAL mode, only a checkpoint makes them), and
   // those made by a thread that was committing.
   std::atomic<std::uint64_t> databaseWrites{0}, writerDatabaseWrites{0};
-  std::atomic<std::int64_t> logEnd{0};  // the furthest byte of the log written
+  std::atomic<std::int64_t> logEnd{0};          // the furthest byte of the log written
+  std::atomic<std::uint64_t> databaseSyncs{0};  // syncs of the database file (checkpoints)
+  // Holds up each sync of the log made by a thread that is not a test's writer (the
+  // checkpoint's), by this many microseconds.
+  std::atomic<int> otherSyncDelayUs{0};
   // Runs before each sync of the log; a result other than SQLITE_OK is the sync's.
   std::function<int()> beforeSync = [] { return SQLITE_OK; };
 };
@@ -60,7 +64,12 @@ int Write(sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
 }
 
 int Sync(sqlite3_file* f, int flags) {
-  if (!reinterpret_cast<File*>(f)->log) return Real(f)->pMethods->xSync(Real(f), flags);
+  if (!reinterpret_cast<File*>(f)->log) {
+    if (reinterpret_cast<File*>(f)->database) ++watch->databaseSyncs;
+    return Real(f)->pMethods->xSync(Real(f), flags);
+  }
+  if (!committing && watch->otherSyncDelayUs > 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(watch->otherSyncDelayUs.load()));
   const std::uint64_t covered = watch->writes;
   if (const int rc = watch->beforeSync(); rc != SQLITE_OK) return rc;
   const int rc = Real(f)->pMethods->xSync(Real(f), flags);
@@ -278,10 +287,13 @@ TEST(GroupCommit, TheCheckpointRunsOutsideTheWritersCalls) {
 
 // A writer that commits again as soon as its last commit returns still gets the log
 // copied and begun afresh: a copy made while that writer adds to the log never reaches
-// its end, and the log would grow on with a copy asked for at every commit.
+// its end, and the log would grow on with a copy asked for at every commit. The copy is
+// held up, so that the writer's statement of its own always writes while it runs.
 TEST(GroupCommit, ABusyWritersLogIsBegunAfresh) {
   TempDatabase db(false);
   WatchedFiles files;
+  files.log.otherSyncDelayUs = 5000;
+  committing = true;
   auto c = db::Open(db.cs());
   const Text text(3000, u'x');  // about a page of its own for each row
   for (int i = 0; i < 1500; ++i) {
@@ -291,15 +303,20 @@ TEST(GroupCommit, ABusyWritersLogIsBegunAfresh) {
         u"('Busy', 'B" +
         ToText(i) + u"', 1, '" + text + u"')");
     c->Commit();
+    // A statement of its own right after, as a member that writes once does: it writes
+    // while the copy may be under way.
+    c->Open(u"UPDATE web_text SET text_id = 2 WHERE web_text_label = 'B" + ToText(i) + u"'");
   }
   EXPECT_EQ(
       c->Open(u"SELECT count(*) FROM web_text WHERE web_text_area = 'Busy'")->Field(0).ToLong(),
       1500);
   c->Close();
+  committing = false;
   // The copy falls due at 1000 pages of log (a page and its 24-byte frame header each);
   // the writer's next commits may still add a few before it is made.
   const std::int64_t page = 4096;
   EXPECT_LT(files.log.logEnd.load(), 1100 * (page + 24)) << "the log grew on";
+  EXPECT_LT(files.log.databaseSyncs.load(), 40u) << "copies made again and again";
 }
 
 // A sync that fails fails the commit it was for, in the engine's words.

@@ -9,12 +9,29 @@
 
 namespace vexlan256::db::engine_detail {
 
-bool WriterQueue::Enter(std::chrono::milliseconds timeout) {
+bool WriterQueue::Enter(std::chrono::milliseconds timeout) { return WaitFor(Take(), timeout); }
+
+std::uint64_t WriterQueue::Take() {
+  std::lock_guard<std::mutex> lock(m_);
+  return next_++;
+}
+
+bool WriterQueue::WaitFor(std::uint64_t ticket, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(m_);
-  const std::uint64_t ticket = next_++;
   if (cv_.wait_for(lock, timeout, [&] { return serving_ == ticket; })) return true;
   abandoned_.insert(ticket);
   return false;
+}
+
+void WriterQueue::GiveUp(std::uint64_t ticket) {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (serving_ != ticket) {
+      abandoned_.insert(ticket);
+      return;
+    }
+  }
+  Leave();
 }
 
 void WriterQueue::Leave() {
@@ -53,6 +70,9 @@ WriterQueue::~WriterQueue() {
 bool WriterQueue::CheckpointSoon() {
   std::lock_guard<std::mutex> lock(checkpointMutex_);
   if (checkpointerFailed_) return false;
+  // The copy's turn is taken now, before the caller can ask for its next one: the copy
+  // then comes between this writer and the next.
+  if (!checkpointDue_) checkpointTicket_ = Take();
   checkpointDue_ = true;
   if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { Checkpoints(); });
   checkpointWake_.notify_one();
@@ -66,6 +86,8 @@ void WriterQueue::Checkpoints() {
     sqlite3_close_v2(db);
     std::lock_guard<std::mutex> lock(checkpointMutex_);
     checkpointerFailed_ = true;
+    if (checkpointDue_) GiveUp(checkpointTicket_);
+    checkpointDue_ = false;
     return;
   }
   // A connection knows the file is in WAL mode only once it has read it; until then a
@@ -75,6 +97,7 @@ void WriterQueue::Checkpoints() {
   for (;;) {
     checkpointWake_.wait(lock, [this] { return checkpointDue_ || stopping_; });
     if (stopping_) break;
+    const std::uint64_t ticket = checkpointTicket_;
     checkpointDue_ = false;
     lock.unlock();
     // In a turn of the writers' queue, between two of this process's writers: a copy
@@ -82,13 +105,25 @@ void WriterQueue::Checkpoints() {
     // never begun afresh, grows on, and every later commit asks for another copy. Made
     // between them, the copy reaches the end and the next writer starts the log again.
     // The turn is only waited for as long as a writer would; the copy is made anyway.
-    const bool turn = Enter(std::chrono::milliseconds(5000));
+    const bool turn = WaitFor(ticket, std::chrono::milliseconds(5000));
     // PASSIVE, as SQLite's automatic checkpoint: it copies what no reader still needs
-    // and waits for no one.
-    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // and waits for no one. A statement outside the queue (one that commits on its own)
+    // may have added to the log meanwhile: what it committed is copied too, a few times
+    // at most, so that the copy still reaches the end.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      int log = 0, copied = 0;
+      if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) !=
+              SQLITE_OK ||
+          copied >= log)
+        break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     if (turn) Leave();
     lock.lock();
   }
+  // A turn taken and not yet used is given up.
+  if (checkpointDue_) GiveUp(checkpointTicket_);
+  checkpointDue_ = false;
   lock.unlock();
   sqlite3_close_v2(db);
 }

@@ -51,17 +51,24 @@ class WriterQueue {
   int Synced(std::uint64_t n, Sync&& sync);
 
   // Asks for a checkpoint of the log (copying it into the database), run on a thread
-  // of the file's own with a connection of its own, so that no writer waits for one;
-  // false when that thread cannot run, and the caller checkpoints itself.
+  // of the file's own with a connection of its own, in the next turn of the queue, so
+  // that no writer's call makes the copy; false when that thread cannot run, and the
+  // caller checkpoints itself.
   bool CheckpointSoon();
 
  private:
   void Checkpoints();
+  // A ticket, and the wait for its turn (false, and the ticket skipped, after `timeout`).
+  std::uint64_t Take();
+  bool WaitFor(std::uint64_t ticket, std::chrono::milliseconds timeout);
+  // A ticket whose turn will not be used: skipped, or passed on when it has come.
+  void GiveUp(std::uint64_t ticket);
 
   std::string path_;
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWake_;
   bool checkpointDue_ = false, stopping_ = false, checkpointerFailed_ = false;
+  std::uint64_t checkpointTicket_ = 0;  // the due checkpoint's turn
   std::thread checkpointer_;
 
   std::mutex m_;
