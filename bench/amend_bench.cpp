@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/db/database.hpp"
+#include "platform/db/internal.hpp"
 #include "platform/db/sqlite/collation_sqlite.hpp"
 #include "vexlan256/address.hpp"
 #include "vexlan256/settings.hpp"
@@ -373,6 +374,10 @@ void BM_AmendReplaceDirect(benchmark::State& state) {
 }
 
 const int registered = [] {
+  // Registering the counter starts SQLite: the library's process-wide set-up (made at
+  // its first connection in a host) comes first, as it would in a host that uses SQLite
+  // only through the library.
+  db::ConfigureSqlite();
   sqlite3_auto_extension(reinterpret_cast<void (*)()>(AttachCounter));
   return 0;
 }();

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/text_helpers.hpp"
+
 namespace vexlan256 {
 
 namespace {
@@ -129,6 +131,12 @@ Text FromUtf8(std::string_view in) {
 
 std::string ToUtf8(TextView in) {
   std::string out;
+  AssignUtf8(out, in);
+  return out;
+}
+
+void AssignUtf8(std::string& out, TextView in) {
+  out.clear();
   out.reserve(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (std::size_t run = AsciiRun(in.data() + i, in.data() + in.size())) {
@@ -150,7 +158,6 @@ std::string ToUtf8(TextView in) {
       AppendUtf8(out, cu);
     }
   }
-  return out;
 }
 
 int Cp1252Code(char16_t ch) noexcept {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "vexlan256/text.hpp"
 
@@ -14,5 +15,7 @@ Text DigitsOnly(TextView s);
 Text RepeatKey(TextView s, TextView key);
 bool HasBit(std::int16_t value, std::int16_t mask) noexcept;
 bool IsValidEmail(TextView s);
+// ToUtf8 into `out`, whose buffer is reused: no allocation when it is large enough.
+void AssignUtf8(std::string& out, TextView in);
 
 }  // namespace vexlan256

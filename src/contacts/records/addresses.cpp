@@ -145,20 +145,40 @@ std::int32_t LinkAddress(const OwnerKind& k, std::int32_t owner, LinkFields& f,
 
 namespace {
 
-Text TextColumn(const char16_t* column, const Text& v, bool upper = false) {
-  if (v.empty()) return Text(column) + u" = null, ";
-  Text q = SqlQuote(Trim(v));
-  return Text(column) + u" = '" + (upper ? ToUpperAscii(q) : q) + u"', ";
+// The SET list's items, each followed by ", ", appended to the statement as it is built.
+void TextColumn(Text& sql, const char16_t* column, const Text& v, bool upper = false) {
+  sql += column;
+  if (v.empty()) {
+    sql += u" = null, ";
+    return;
+  }
+  const Text q = SqlQuote(Trim(v));
+  sql += u" = '";
+  sql += upper ? ToUpperAscii(q) : q;
+  sql += u"', ";
 }
 
-Text NumberColumn(const char16_t* column, std::int32_t n) {
-  return Text(column) + (n >= 1 ? u" = " + Num(n) + u", " : Text(u" = null, "));
+void NumberColumn(Text& sql, const char16_t* column, std::int32_t n) {
+  sql += column;
+  if (n >= 1) {
+    sql += u" = ";
+    sql += Num(n);
+    sql += u", ";
+  } else {
+    sql += u" = null, ";
+  }
 }
 
-Text DateColumn(const char16_t* column, const Text& v) {
-  if (v.empty()) return {};
-  if (IsGetDate(v)) return Text(column) + u" = GetDate(), ";
-  return Text(column) + u" = '" + SqlQuote(v) + u"', ";
+void DateColumn(Text& sql, const char16_t* column, const Text& v) {
+  if (v.empty()) return;
+  sql += column;
+  if (IsGetDate(v)) {
+    sql += u" = GetDate(), ";
+    return;
+  }
+  sql += u" = '";
+  sql += SqlQuote(v);
+  sql += u"', ";
 }
 
 void CutSeparator(Text& s) { s.resize(s.size() >= 2 ? s.size() - 2 : 0); }
@@ -192,12 +212,18 @@ std::int32_t UpdateAddress(const OwnerKind& k, std::int32_t locationRef, std::in
     FillCountry(f);
 
     Text sql = u"UPDATE location SET ";
-    sql += TextColumn(u"display_name", f.Display) + TextColumn(u"address1", f.Address1) +
-           TextColumn(u"address2", f.Address2) + TextColumn(u"address3", f.Address3) +
-           TextColumn(u"town", f.Town) + TextColumn(u"county", f.County) +
-           TextColumn(u"postcode", f.Postcode, true) + TextColumn(u"country", f.Country) +
-           NumberColumn(u"country_ref", f.CountryRef) + NumberColumn(u"region1", f.Region1) +
-           NumberColumn(u"region2", f.Region2);
+    sql.reserve(512);
+    TextColumn(sql, u"display_name", f.Display);
+    TextColumn(sql, u"address1", f.Address1);
+    TextColumn(sql, u"address2", f.Address2);
+    TextColumn(sql, u"address3", f.Address3);
+    TextColumn(sql, u"town", f.Town);
+    TextColumn(sql, u"county", f.County);
+    TextColumn(sql, u"postcode", f.Postcode, true);
+    TextColumn(sql, u"country", f.Country);
+    NumberColumn(sql, u"country_ref", f.CountryRef);
+    NumberColumn(sql, u"region1", f.Region1);
+    NumberColumn(sql, u"region2", f.Region2);
     CutSeparator(sql);
     sql += u" WHERE location_ref = " + Num(location) + u"\r\n";
 
@@ -212,10 +238,11 @@ std::int32_t UpdateAddress(const OwnerKind& k, std::int32_t locationRef, std::in
     if (linkRef > 0) {
       Text link = Text(u"UPDATE ") + k.linkTable + u" SET ";
       if (f.AddressType > 0) link += u"type = " + Num(f.AddressType) + u", ";
-      link += TextColumn(u"differentiator", f.Differentiator);
+      TextColumn(link, u"differentiator", f.Differentiator);
       link += u"main_location = " + f.Main + u", ";
-      link += DateColumn(u"valid_from", f.ValidFrom) + DateColumn(u"valid_to", f.ValidTo);
-      link += TextColumn(u"comments", f.Comments);
+      DateColumn(link, u"valid_from", f.ValidFrom);
+      DateColumn(link, u"valid_to", f.ValidTo);
+      TextColumn(link, u"comments", f.Comments);
       CutSeparator(link);
       link += Text(u" WHERE ") + k.linkKey + u" = " + Num(linkRef);
       sql += link;

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -100,11 +104,23 @@ std::int32_t BufferedRowSet::RowCount() const {
   return cursor_ == Cursor::Static ? static_cast<std::int32_t>(rowCount_) : -1;
 }
 
+// Whether the text holds a NUL unit, eight units at a time.
+bool HasNul(TextView sql) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 8 <= sql.size(); i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sql.data() + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero)) != 0) return true;
+  }
+#endif
+  for (; i < sql.size(); ++i)
+    if (sql[i] == u'\0') return true;
+  return false;
+}
+
 void CheckSqlText(TextView sql) {
-  // Every unit looked at without an early exit, which the compiler makes a vector loop.
-  bool nul = false;
-  for (const char16_t ch : sql) nul |= ch == u'\0';
-  if (nul)
+  if (HasNul(sql))
     Raise(err::InvalidArgument,
           u"Invalid procedure call or argument: a value holds a NUL character (U+0000), which "
           u"the database cannot take; nothing was run");
@@ -225,19 +241,21 @@ struct KeyEqual {
 };
 
 struct Pool {
-  using Lists = std::unordered_map<Text, std::vector<PoolEntry>, KeyHash, KeyEqual>;
+  // Entries held by pointer: a checkout and its return move a pointer, not the entry.
+  using Entries = std::vector<std::unique_ptr<PoolEntry>>;
+  using Lists = std::unordered_map<Text, Entries, KeyHash, KeyEqual>;
   bool on = true;
   Lists idle;
   // The list last asked for: a thread mostly uses one connection string, which is then
   // compared, not hashed. Map nodes stay put until the map is cleared (Clear drops it).
   const Text* lastKey = nullptr;
-  std::vector<PoolEntry>* lastList = nullptr;
+  Entries* lastList = nullptr;
 
   // The idle list of a connection string, made on first use.
-  std::vector<PoolEntry>& List(TextView key) {
+  Entries& List(TextView key) {
     if (lastKey && SameKey(*lastKey, key)) return *lastList;
     auto it = idle.find(key);
-    if (it == idle.end()) it = idle.emplace(Text(key), std::vector<PoolEntry>{}).first;
+    if (it == idle.end()) it = idle.emplace(Text(key), Entries{}).first;
     lastKey = &it->first;
     lastList = &it->second;
     return it->second;
@@ -315,7 +333,7 @@ bool StillAtPath(PoolEntry& e) {
 // What callers hold: an adapter connection that goes back to the pool on Close.
 class PooledConnection : public Connection {
  public:
-  explicit PooledConnection(PoolEntry entry) : entry_(std::move(entry)) {}
+  explicit PooledConnection(std::unique_ptr<PoolEntry> entry) : entry_(std::move(entry)) {}
   ~PooledConnection() override { Release(); }
 
   std::unique_ptr<RowSet> Open(TextView sql, Cursor cursor) override {
@@ -328,35 +346,35 @@ class PooledConnection : public Connection {
     return Adapter().Call(procedure, params);
   }
   void Close() override { Release(); }
-  bool IsOpen() const override { return entry_.connection != nullptr; }
+  bool IsOpen() const override { return entry_ != nullptr; }
   void Begin() override { Adapter().Begin(); }
   void Commit() override { Adapter().Commit(); }
   void Rollback() override { Adapter().Rollback(); }
   void BeginReadSnapshot() override { Adapter().BeginReadSnapshot(); }
   void EndReadSnapshot() override {
-    if (entry_.connection) entry_.connection->EndReadSnapshot();
+    if (entry_) entry_->connection->EndReadSnapshot();
   }
 
  private:
   Connection& Adapter() {
-    if (!entry_.connection)
+    if (!entry_)
       RaiseInterface(rs_err::Closed, u"Operation is not allowed when the object is closed.");
-    return *entry_.connection;
+    return *entry_->connection;
   }
   void Release() noexcept {
-    if (!entry_.connection) return;
+    if (!entry_) return;
     try {
-      entry_.connection->Close();  // resets the adapter's per-use state
+      entry_->connection->Close();  // resets the adapter's per-use state
       if (Pool* pool = ThreadPool(); pool && pool->on) {
-        auto& list = pool->List(entry_.key);
+        auto& list = pool->List(entry_->key);
         if (list.size() < kMaxIdlePerKey) list.push_back(std::move(entry_));
       }
     } catch (...) {
     }
-    entry_ = PoolEntry{};
+    entry_.reset();
   }
 
-  PoolEntry entry_;
+  std::unique_ptr<PoolEntry> entry_;  // null once closed
 };
 
 // The member call's reader (OpenReader): the pooled connection and its connection string.
@@ -448,11 +466,11 @@ std::shared_ptr<Connection> Open(TextView connectionString) {
   if (pool && pool->on) {
     auto& list = pool->List(connectionString);
     while (!list.empty()) {
-      PoolEntry entry = std::move(list.back());
+      std::unique_ptr<PoolEntry> entry = std::move(list.back());
       list.pop_back();
-      const bool checked = call != 0 && entry.checkedInCall == call;
-      if (entry.embedded && !checked && !StillAtPath(entry)) continue;  // stale: open afresh
-      entry.checkedInCall = call;
+      const bool checked = call != 0 && entry->checkedInCall == call;
+      if (entry->embedded && !checked && !StillAtPath(*entry)) continue;  // stale: open afresh
+      entry->checkedInCall = call;
       return std::make_shared<PooledConnection>(std::move(entry));
     }
   }
@@ -462,21 +480,21 @@ std::shared_ptr<Connection> Open(TextView connectionString) {
                    u"The connection cannot be used to perform this operation. The connection "
                    u"string is empty.");
   ConnectionString cs = ParseConnectionString(connectionString);
-  PoolEntry entry;
+  auto entry = std::make_unique<PoolEntry>();
   if (IsEmbedded(cs)) {
-    entry.connection = OpenSqlite(cs);
-    entry.embedded = true;
+    entry->connection = OpenSqlite(cs);
+    entry->embedded = true;
     const Text* db = cs.Find(u"Database");
-    entry.path = db ? ToUtf8(*db) : std::string();
+    entry->path = db ? ToUtf8(*db) : std::string();
     // Only a connection that may go back to the pool is checked again later.
     if (pool && pool->on)
-      if (const auto generation = Rewatch(entry)) entry.watchedGeneration = *generation;
-    FileIdentity(entry.path, entry.inode, entry.device);
-    entry.checkedInCall = call;
+      if (const auto generation = Rewatch(*entry)) entry->watchedGeneration = *generation;
+    FileIdentity(entry->path, entry->inode, entry->device);
+    entry->checkedInCall = call;
   } else {
-    entry.connection = OpenOdbc(connectionString);
+    entry->connection = OpenOdbc(connectionString);
   }
-  entry.key = std::move(key);
+  entry->key = std::move(key);
   return std::make_shared<PooledConnection>(std::move(entry));
 }
 

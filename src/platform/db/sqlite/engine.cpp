@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/text_helpers.hpp"
 #include "platform/db/internal.hpp"
 #include "platform/db/sql_log.hpp"
 #include "platform/db/sqlite/engine_parts.hpp"
@@ -92,7 +93,8 @@ class SqliteConnection : public Connection {
     Frame frame;
     frame.firstRowOnly = cursor == Cursor::FirstRow;
     scope_.identity.reset();
-    const std::string source = ToUtf8(sql);
+    std::string& source = source_;  // a batch is never opened within another
+    AssignUtf8(source, sql);
     const Batch b = Compile(source);
     snapshot_.Before(b.compiled->reads);
     frame.literals = b.literals.get();
@@ -644,6 +646,7 @@ class SqliteConnection : public Connection {
   std::uint64_t proceduresGeneration_ = 0;
 
   sqlite3* db_;
+  std::string source_;  // the text of the batch Open runs, its buffer kept
   std::shared_ptr<WriterQueue> queue_;
   bool inQueue_ = false;  // this connection's turn in the queue is now
   BusyWait busy_;
