@@ -152,7 +152,8 @@ void AddToken(std::string& html, const std::string& token) {
 void InstallRequestLayer(httplib::Server& server) {
   // A client gets at most 5 s for each wait on its request line, headers or body, and an
   // idle kept-alive connection is closed after 2 s; the pool has room for many such
-  // clients beside the ones that are being answered.
+  // clients beside the ones that are being answered. (The site's BoundedServer answers
+  // requests on threads of its own; this pool only hands it each accepted connection.)
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
   server.set_keep_alive_timeout(2);
