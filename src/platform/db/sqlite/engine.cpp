@@ -552,18 +552,7 @@ class SqliteConnection : public Connection {
     while (i < c.statements.size() && !frame.returned) i = Exec(c, i, frame);
   }
 
-  // Runs a statement without result kept prepared in `st` (prepared on first use).
-  void RunKept(sqlite3_stmt*& st, const char* sql) {
-    if (!st &&
-        sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(st);
-      st = nullptr;
-      FailFromSqlite(db_, sqlite3_errcode(db_));
-    }
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) FailFromSqlite(db_, rc);
-  }
+  void RunKept(sqlite3_stmt*& st, const char* sql) { engine_detail::RunKept(db_, st, sql); }
 
   // A batch's commits are on disk before it returns, also when it fails after one.
   void RunDurably(Compiled& c, Frame& frame) {

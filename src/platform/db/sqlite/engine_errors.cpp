@@ -152,4 +152,16 @@ bool DeclaresName(std::string_view sql, std::string_view name) {
   }
 }
 
+void RunKept(sqlite3* db, sqlite3_stmt*& st, const char* sql) {
+  if (!st &&
+      sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    st = nullptr;
+    FailFromSqlite(db, sqlite3_errcode(db));
+  }
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) FailFromSqlite(db, rc);
+}
+
 }  // namespace vexlan256::db::engine_detail

@@ -23,6 +23,10 @@ enum class Writing : std::uint8_t { Other, Insert, Update };
 [[noreturn]] void FailFromSqlite(sqlite3* db, int rc, Writing writing = Writing::Other,
                                  std::string_view sql = {});
 
+// Runs a statement without result kept prepared in `st` (prepared on first use, kept for
+// the connection's life): transaction control that a connection runs again and again.
+void RunKept(sqlite3* db, sqlite3_stmt*& st, const char* sql);
+
 enum class ColKind : std::uint8_t { Plain, Date, Bit, Small, Tiny, Decimal };
 
 ColKind KindOf(const char* decl);

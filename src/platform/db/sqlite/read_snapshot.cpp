@@ -21,26 +21,14 @@ void ReadSnapshot::Before(bool reads) {
   if (!wanted_) return;
   if (!reads) return End();
   if (!sqlite3_get_autocommit(db_)) return;  // the snapshot's, or the caller's own transaction
-  Run(begin_, "BEGIN");
+  RunKept(db_, begin_, "BEGIN");
   open_ = true;
 }
 
 void ReadSnapshot::End() {
   if (!open_) return;
   open_ = false;
-  if (!sqlite3_get_autocommit(db_)) Run(commit_, "COMMIT");
-}
-
-void ReadSnapshot::Run(sqlite3_stmt*& st, const char* sql) {
-  if (!st &&
-      sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(st);
-    st = nullptr;
-    FailFromSqlite(db_, sqlite3_errcode(db_));
-  }
-  const int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) FailFromSqlite(db_, rc);
+  if (!sqlite3_get_autocommit(db_)) RunKept(db_, commit_, "COMMIT");
 }
 
 bool OnlyReads(const char* sqliteStatement) {

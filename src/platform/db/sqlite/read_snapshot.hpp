@@ -27,7 +27,6 @@ class ReadSnapshot {
   void Forget() { open_ = false; }
 
  private:
-  void Run(sqlite3_stmt*& st, const char* sql);
   sqlite3* db_;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
