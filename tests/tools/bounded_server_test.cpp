@@ -110,13 +110,16 @@ class BoundedServerTest : public ::testing::Test {
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
     server_.WidenBacklog();
-    listening_ = std::thread([this] { server_.listen_after_bind(); });
+    listening_ = std::thread([this] {
+      server_.listen_after_bind();
+      listened_ = true;
+    });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   void TearDown() override {
     Release();
     server_.stop();
-    listening_.join();
+    if (listening_.joinable()) listening_.join();
   }
   void Release() {
     if (!released_) release_.set_value();
@@ -135,6 +138,7 @@ class BoundedServerTest : public ::testing::Test {
   std::promise<void> release_;
   std::shared_future<void> held_ = release_.get_future().share();
   bool released_ = false;
+  std::atomic<bool> listened_{false};
   std::thread listening_;
 };
 
@@ -198,6 +202,23 @@ TEST_F(BoundedServerTest, StopClosesTheWaitingConnections) {
   ASSERT_FALSE(c.Answer().empty());
   server_.stop();
   EXPECT_TRUE(c.Closed(std::chrono::seconds(2)));
+}
+
+TEST_F(BoundedServerTest, ListeningEndsOnlyAfterTheRequestsBeingAnswered) {
+  Client c(port_);
+  ASSERT_TRUE(c.Send(Client::Get("/hold")));
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+  while (holding_ < 1 && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(holding_.load(), 1u);
+  server_.stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(listened_.load()) << "listening ended while a page was still being answered";
+  Release();
+  EXPECT_EQ(Body(c.Answer()), "held");
+  listening_.join();
+  EXPECT_TRUE(listened_.load());
+  EXPECT_EQ(server_.Threads(), 0u);
 }
 
 }  // namespace

@@ -475,8 +475,22 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     loop_ = std::make_unique<Loop>(*this);
     running_ = loop_.get();
   });
+  if (!loop_) {
+    ::close(sock);
+    return false;
+  }
   loop_->Add(sock);
   return true;
+}
+
+bool BoundedServer::listen_after_bind() {
+  // The library's listening returns after its accepting threads are joined, so no
+  // connection is added from here on; the loop's threads finish their requests and end.
+  const bool ok = httplib::Server::listen_after_bind();
+  std::call_once(started_, [] {});
+  running_ = nullptr;
+  loop_.reset();
+  return ok;
 }
 
 void BoundedServer::WidenBacklog() {

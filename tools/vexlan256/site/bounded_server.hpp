@@ -36,6 +36,11 @@ class BoundedServer : public httplib::Server {
   // later).
   void WidenBacklog();
 
+  // Listens until stop(); returns only once every request that was being answered has its
+  // answer and its connection is closed, as the HTTP library's own server does, so that
+  // nothing the pages use is touched after it returns. A server listens once.
+  bool listen_after_bind();
+
   // Threads started so far to answer requests.
   std::size_t Threads() const;
 
