@@ -3,7 +3,8 @@
 // connection, in one transaction (BEGIN ... COMMIT) per call as the member makes its
 // writes one unit (its first read, before its validation, outside it). Each benchmark also reports
 // how many SQL statements one call runs (counted on every connection the process opens; transaction
-// control is not counted) next to the count the member's documented statement list gives.
+// control is not counted) next to the count the member's documented statement list gives. Every
+// call saves a postcode that no call saved before, as a site's saves do.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -147,13 +148,20 @@ struct Site {
   }
 };
 
-AmmendLocationArgs Form(std::int32_t owner, std::int32_t link, bool odd) {
+// A postcode no earlier call used: a site saves new values every time, so neither side
+// may lean on a statement text it has seen before.
+std::string NextPostcode() {
+  static long serial = 0;
+  return "YO1 " + std::to_string(++serial);
+}
+
+AmmendLocationArgs Form(std::int32_t owner, std::int32_t link, const std::string& postcode) {
   return AmmendLocationArgs{.sfEntityType = u"INDIVIDUAL",
                             .sfSysRef = owner,
                             .sfEntLocRef = link,
                             .sfAddress1 = u"1 High St",
                             .sfTown = u"York",
-                            .sfPostcode = odd ? u"YO1 9ZZ" : u"YO1 1AA",
+                            .sfPostcode = Text(postcode.begin(), postcode.end()),
                             .sfMain = u"Y",
                             .sfType = 5};
 }
@@ -166,11 +174,9 @@ void Report(benchmark::State& state, long perCall, long expected) {
 void BM_AmendUpdateInPlace(benchmark::State& state) {
   Site site(state.range(0) == 1);
   address a;
-  bool odd = true;
   long perCall = 0;
   for (auto _ : state) {
-    AmmendLocationArgs f = Form(site.person, site.personLink, odd);
-    odd = !odd;
+    AmmendLocationArgs f = Form(site.person, site.personLink, NextPostcode());
     long before = statements;
     benchmark::DoNotOptimize(a.AmmendLocation(f));
     perCall = statements - before;
@@ -183,12 +189,10 @@ void BM_AmendReplace(benchmark::State& state) {
   Site site(state.range(0) == 1);
   site.viaLibrary = true;
   address a;
-  bool odd = true;
   long perCall = 0;
   int calls = 0;
   for (auto _ : state) {
-    AmmendLocationArgs f = Form(site.partner, site.partnerLink, odd);
-    odd = !odd;
+    AmmendLocationArgs f = Form(site.partner, site.partnerLink, NextPostcode());
     long before = statements;
     benchmark::DoNotOptimize(a.AmmendLocation(f));
     perCall = statements - before;
@@ -341,12 +345,10 @@ struct Direct {
 void BM_AmendUpdateInPlaceDirect(benchmark::State& state) {
   Site site(state.range(0) == 1);
   Direct d(site.raw);
-  bool odd = true;
   long perCall = 0;
   for (auto _ : state) {
     long before = statements;
-    d.Update(site.person, site.personLink, site.location, odd ? "YO1 9ZZ" : "YO1 1AA");
-    odd = !odd;
+    d.Update(site.person, site.personLink, site.location, NextPostcode().c_str());
     perCall = statements - before;
   }
   Report(state, perCall, kUpdateStatements);
@@ -355,13 +357,11 @@ void BM_AmendUpdateInPlaceDirect(benchmark::State& state) {
 void BM_AmendReplaceDirect(benchmark::State& state) {
   Site site(state.range(0) == 1);
   Direct d(site.raw);
-  bool odd = true;
   long perCall = 0;
   int calls = 0;
   for (auto _ : state) {
     long before = statements;
-    d.Replace(site.partner, site.partnerLink, odd ? "YO1 9ZZ" : "YO1 1AA");
-    odd = !odd;
+    d.Replace(site.partner, site.partnerLink, NextPostcode().c_str());
     perCall = statements - before;
     site.Reopen(state);
     if (++calls % 256 == 0) {
