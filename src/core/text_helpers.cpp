@@ -13,7 +13,22 @@
 
 namespace vexlan256 {
 
-Text SqlQuote(TextView s) { return ReplaceAll(s, u"'", u"''"); }
+Text SqlQuote(TextView s) {
+  Text out;
+  out.reserve(s.size());
+  AppendSqlQuoted(out, s);
+  return out;
+}
+
+void AppendSqlQuoted(Text& out, TextView s) {
+  for (std::size_t at = 0;;) {
+    const std::size_t quote = s.find(u'\'', at);
+    out.append(s.substr(at, quote == TextView::npos ? TextView::npos : quote + 1 - at));
+    if (quote == TextView::npos) return;
+    out += u'\'';
+    at = quote + 1;
+  }
+}
 
 namespace {
 

@@ -10,6 +10,8 @@ namespace vexlan256 {
 
 // Every apostrophe doubled and nothing else changed: a text for inside a SQL literal.
 Text SqlQuote(TextView s);
+// SqlQuote(s) appended to `out`, without a text of its own (statements built in one buffer).
+void AppendSqlQuoted(Text& out, TextView s);
 Text HtmlEncode(TextView s);
 Text DigitsOnly(TextView s);
 Text RepeatKey(TextView s, TextView key);

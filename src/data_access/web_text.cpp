@@ -10,17 +10,6 @@ namespace {
 
 bool IsNotFound(const Variant& v) { return v.type() == VarType::Boolean && !v.ToBoolean(); }
 
-// `s` appended with its apostrophes doubled, as SqlQuote gives it.
-void AppendQuoted(Text& out, TextView s) {
-  for (std::size_t at = 0;;) {
-    const std::size_t quote = s.find(u'\'', at);
-    out.append(s.substr(at, quote == TextView::npos ? TextView::npos : quote + 1 - at));
-    if (quote == TextView::npos) return;
-    out += u'\'';
-    at = quote + 1;
-  }
-}
-
 // The caption's statement, built in one buffer: a form sends one for each caption.
 Text CaptionSql(TextView area, TextView label, const Text& id) {
   static constexpr TextView kHead = u"SELECT web_text FROM web_text WHERE web_text_area = '";
@@ -30,9 +19,9 @@ Text CaptionSql(TextView area, TextView label, const Text& id) {
   sql.reserve(kHead.size() + kLabel.size() + kId.size() + area.size() + label.size() + id.size() +
               8);
   sql.append(kHead);
-  AppendQuoted(sql, area);
+  AppendSqlQuoted(sql, area);
   sql.append(kLabel);
-  AppendQuoted(sql, label);
+  AppendSqlQuoted(sql, label);
   sql.append(kId).append(id);
   return sql;
 }
